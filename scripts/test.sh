@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test layer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+scripts/install-deps.sh test
+jobs=$(nproc)
+
+echo "== Unit tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVI_SANITIZE=ON -DTOVI_WITH_GTK=OFF
+cmake --build build/sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+echo "== Fuzzing (bounded)"
+cmake -S . -B build/fuzz -G Ninja -DTOVI_FUZZ=ON -DTOVI_BUILD_TESTS=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+cmake --build build/fuzz -j "$jobs"
+scripts/run-fuzz.sh build/fuzz
+
+if [ -f tests/page-scripts/package.json ]; then
+  echo "== Page scripts (Chromium)"
+  (cd tests/page-scripts && node --test --test-concurrency=4)
+fi
+
+echo "== Real engine and end to end (Xvfb)"
+cmake -S . -B build/e2e -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTOVI_APP_CONFIG="$root/tests/e2e/tovi.test.json"
+cmake --build build/e2e -j "$jobs"
+dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" \
+  ctest --test-dir build/e2e -LE unit --output-on-failure --timeout 300
