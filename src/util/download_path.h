@@ -1,0 +1,47 @@
+// Free file names in the download folder.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "base/result.h"
+
+namespace tovi::util {
+
+// The file name tried after `name` is taken: "a.pdf" -> "a-1.pdf", "a-1.pdf" -> "a-2.pdf",
+// "archive.tar.gz" -> "archive.tar-1.gz", ".env" -> ".env-1". nullopt when the numeric suffix is
+// already the largest 32-bit value, so that no further name exists.
+std::optional<std::string> next_download_file_name(std::string_view name);
+
+// `path` when nothing exists there, else the first free name counting on from it. Returns `path`
+// unchanged (although it exists) when the counter runs out. A free name can be taken by someone
+// else before it is used: create the file with create_new_file, which refuses to open an existing one.
+std::string unique_download_path(const std::string& path);
+
+// A file descriptor closed when it goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+
+  int get() const { return fd_; }
+  int release();
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens a new file for writing; fails with std::errc::file_exists when anything, a dangling
+// symbolic link included, is already there, so an existing file is never opened or truncated.
+Result<UniqueFd, std::error_code> create_new_file(const std::filesystem::path& path);
+
+}  // namespace tovi::util

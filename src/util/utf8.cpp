@@ -1,0 +1,75 @@
+#include "util/utf8.h"
+
+namespace tovi::util {
+
+std::optional<CodePoint> decode_utf8(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return CodePoint{lead, 1};
+
+  std::size_t length = 0;
+  char32_t value = 0;
+  char32_t smallest = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, value = lead & 0x1F, smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, value = lead & 0x0F, smallest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, value = lead & 0x07, smallest = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (text.size() < length) return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    value = (value << 6) | (next & 0x3F);
+  }
+  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  return CodePoint{value, length};
+}
+
+bool is_valid_utf8(std::string_view text) {
+  while (!text.empty()) {
+    const auto point = decode_utf8(text);
+    if (!point) return false;
+    text.remove_prefix(point->length);
+  }
+  return true;
+}
+
+bool is_unicode_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+namespace {
+
+// Byte length of the white-space code point ending at `end`, or 0.
+std::size_t white_space_length_before(std::string_view text, std::size_t end) {
+  // A code point is at most 4 bytes; find the start whose sequence ends exactly at `end`.
+  for (std::size_t length = 1; length <= 4 && length <= end; ++length) {
+    const auto point = decode_utf8(text.substr(end - length, length));
+    if (point && point->length == length) return is_unicode_white_space(point->value) ? length : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+  while (!text.empty()) {
+    const auto point = decode_utf8(text);
+    if (!point || !is_unicode_white_space(point->value)) break;
+    text.remove_prefix(point->length);
+  }
+  while (!text.empty()) {
+    const std::size_t length = white_space_length_before(text, text.size());
+    if (length == 0) break;
+    text.remove_suffix(length);
+  }
+  return text;
+}
+
+}  // namespace tovi::util
