@@ -32,5 +32,5 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if [ "$mode" = test ] && [ -f tests/page-scripts/package.json ] && [ ! -d tests/page-scripts/node_modules/playwright-core ]; then
-  (cd tests/page-scripts && npm install --no-audit --no-fund)
+  (cd tests/page-scripts && npm ci --no-audit --no-fund)
 fi

@@ -1,0 +1,92 @@
+// The harness itself: scripts share one global scope, frames get the right scripts, the fake shell
+// records calls and answers as told. Other test files rely on these properties.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startHarness, PAGE_OBJECT_NAME } from './harness/index.mjs';
+
+let h;
+before(async () => {
+  h = await startHarness();
+});
+after(() => h?.close());
+
+const childFrame = (page) => page.frames().find((f) => f !== page.mainFrame());
+
+test('scripts share one global scope; configuration in every frame, page object in the main frame only', async () => {
+  const tab = await h.open('/frame-host.html', { before: ['const HARNESS_PROBE = 41;'] });
+  try {
+    const top = await tab.page.evaluate((name) => ({
+      probe: HARNESS_PROBE + 1,
+      url: window.toviConfig.url,
+      shell: typeof window[name]?.invoke,
+      styleFunction: typeof window.__TOVI_INJECT_STYLE__,
+    }), PAGE_OBJECT_NAME);
+    assert.equal(top.probe, 42);
+    assert.equal(top.url, h.site.url('/'));
+    assert.equal(top.shell, 'function');
+
+    const frame = childFrame(tab.page);
+    assert.ok(frame.url().startsWith(h.site.otherOrigin), 'the frame is cross-origin');
+    const inFrame = await frame.evaluate((name) => ({
+      url: window.toviConfig.url,
+      shell: typeof window[name],
+      styleFunction: typeof window.__TOVI_INJECT_STYLE__,
+      toast: typeof window.toviToast,
+    }), PAGE_OBJECT_NAME);
+    assert.deepEqual(inFrame, { url: h.site.url('/'), shell: 'undefined', styleFunction: 'undefined', toast: 'undefined' });
+  } finally {
+    await tab.close();
+  }
+});
+
+test('fake shell records invoke calls and answers with values and rejections', async () => {
+  const tab = await h.open('/index.html', {
+    shell: { replies: { answer: { value: { ok: 1 } }, refuse: { error: 'Command refuse not allowed by ACL' }, echo: (args) => args } },
+  });
+  try {
+    const results = await tab.page.evaluate(async (name) => {
+      const shell = window[name];
+      const settle = (p) => p.then((value) => ({ value }), (error) => ({ error }));
+      return [
+        await settle(shell.invoke('answer', { a: 1 })),
+        await settle(shell.invoke('refuse')),
+        await settle(shell.invoke('echo', { x: [1, 2] })),
+        await settle(shell.invoke('unknown')),
+      ];
+    }, PAGE_OBJECT_NAME);
+    assert.deepEqual(results, [
+      { value: { ok: 1 } },
+      { error: 'Command refuse not allowed by ACL' },
+      { value: { x: [1, 2] } },
+      { value: null },
+    ]);
+    assert.deepEqual(tab.calls.map((c) => [c.cmd, c.args]), [['answer', { a: 1 }], ['refuse', {}], ['echo', { x: [1, 2] }], ['unknown', {}]]);
+  } finally {
+    await tab.close();
+  }
+});
+
+test('fake window remembers fullscreen; page object or window can be left out', async () => {
+  const tab = await h.open('/index.html');
+  try {
+    const state = await tab.page.evaluate(async (name) => {
+      const win = window[name].currentWindow();
+      await win.setFullscreen(true);
+      return win.isFullscreen();
+    }, PAGE_OBJECT_NAME);
+    assert.equal(state, true);
+    assert.deepEqual(tab.windowCalls.map((c) => c.method), ['setFullscreen', 'isFullscreen']);
+  } finally {
+    await tab.close();
+  }
+
+  const bare = await h.open('/index.html', { shell: false });
+  const noWindow = await h.open('/index.html', { shell: { window: false } });
+  try {
+    assert.equal(await bare.page.evaluate((name) => typeof window[name], PAGE_OBJECT_NAME), 'undefined');
+    assert.equal(await noWindow.page.evaluate((name) => window[name].currentWindow(), PAGE_OBJECT_NAME), null);
+  } finally {
+    await bare.close();
+    await noWindow.close();
+  }
+});

@@ -1,0 +1,54 @@
+// Reads the page scripts the way the window builder injects them: same files, same order, same frames.
+import { readFileSync, existsSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const PAGE_SCRIPTS_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..', 'page-scripts');
+const MAIN_DIR = path.join(PAGE_SCRIPTS_DIR, 'main');
+
+/** File names of the main page script's parts, in the order listed in main/ORDER; missing files are skipped. */
+export function mainScriptFiles() {
+  const orderFile = path.join(MAIN_DIR, 'ORDER');
+  if (!existsSync(orderFile)) return [];
+  return readFileSync(orderFile, 'utf8')
+    .split('\n')
+    .map((line) => line.trim())
+    .filter((line) => line !== '' && !line.startsWith('#'))
+    .filter((name) => existsSync(path.join(MAIN_DIR, name)));
+}
+
+/** The main page script: its parts joined into one classic script, as the build does. */
+export function buildMainScript() {
+  return mainScriptFiles()
+    .map((name) => {
+      const text = readFileSync(path.join(MAIN_DIR, name), 'utf8');
+      return text.endsWith('\n') ? text : text + '\n';
+    })
+    .join('');
+}
+
+function readScript(name) {
+  const file = path.join(PAGE_SCRIPTS_DIR, name);
+  return existsSync(file) ? readFileSync(file, 'utf8') : null;
+}
+
+/**
+ * The injected scripts after the configuration script, in injection order:
+ * [{ name, frames: 'all' | 'main', text }]. A script whose file does not exist yet is left out.
+ */
+export function pageScripts(config) {
+  const list = [
+    { name: 'link-utils.js', frames: 'all' },
+    { name: 'signin-detection.js', frames: 'all' },
+    { name: 'frame-link-bridge.js', frames: 'all' },
+    { name: 'style-injection.js', frames: 'main' },
+    ...(config.enable_find ? [{ name: 'find-panel.js', frames: 'main' }] : []),
+    { name: 'toast.js', frames: 'main' },
+    { name: 'main', frames: 'main' },
+    { name: 'site-stylesheet.js', frames: 'main' },
+    { name: 'theme-watcher.js', frames: 'main' },
+  ];
+  return list
+    .map((entry) => ({ ...entry, text: entry.name === 'main' ? buildMainScript() : readScript(entry.name) }))
+    .filter((entry) => entry.text !== null);
+}
