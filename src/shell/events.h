@@ -1,0 +1,77 @@
+// What the shell reports to the application's handlers and hooks.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace tovi::shell {
+
+class Window;
+
+enum class RunEventKind {
+  Ready,          // after the setup hook succeeded
+  ExitRequested,  // the last window went away, or exit() was called
+  Exit,           // the loop has ended; clean-up follows the handler
+};
+
+struct RunEvent {
+  RunEventKind kind = RunEventKind::Ready;
+  // For ExitRequested and Exit: the code the process will end with.
+  int exit_code = 0;
+};
+
+enum class WindowEventKind { CloseRequested, Destroyed, Moved, Resized, Focused, Unfocused };
+
+// A close request may be prevented; the window then stays open.
+class WindowEvent {
+ public:
+  explicit WindowEvent(WindowEventKind kind) : kind_(kind) {}
+  WindowEventKind kind() const { return kind_; }
+  void prevent_close() { prevented_ = true; }
+  bool close_prevented() const { return prevented_; }
+
+ private:
+  WindowEventKind kind_;
+  bool prevented_ = false;
+};
+
+enum class PageLoadPhase { Started, Finished };
+
+struct PageLoadEvent {
+  std::string url;
+  PageLoadPhase phase = PageLoadPhase::Started;
+};
+
+// A download the engine starts by itself. For Requested the hook may replace `destination`.
+struct DownloadRequested {
+  std::string url;
+  std::filesystem::path destination;
+};
+
+struct DownloadFinished {
+  std::string url;
+  std::optional<std::filesystem::path> path;
+  bool success = false;
+};
+
+using DownloadEvent = std::variant<DownloadRequested, DownloadFinished>;
+
+struct MenuEvent {
+  std::string id;
+};
+
+enum class MouseButton { Left, Right, Middle };
+enum class MouseButtonState { Pressed, Released };
+
+struct TrayIconEvent {
+  enum class Kind { Click, DoubleClick, Enter, Move, Leave };
+  Kind kind = Kind::Click;
+  MouseButton button = MouseButton::Left;
+  MouseButtonState state = MouseButtonState::Released;
+};
+
+}  // namespace tovi::shell

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace tovi::shell {
+
+enum class Theme { Light, Dark };
+
+}  // namespace tovi::shell
