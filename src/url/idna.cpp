@@ -1,6 +1,7 @@
 #include "url/idna.h"
 
 #include <idn2.h>
+#include <unicode/uidna.h>
 
 namespace tovi::url::detail {
 namespace {
@@ -25,6 +26,46 @@ bool needs_idna(std::string_view domain) {
   return false;
 }
 
+bool to_ascii_with_libidn2(const std::string& domain, std::string& out) {
+  uint8_t* result = nullptr;
+  const int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(domain.c_str()), &result,
+                                IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
+  if (rc != IDN2_OK) return false;
+  out += reinterpret_cast<const char*>(result);
+  idn2_free(result);
+  return true;
+}
+
+// UTS #46 exactly as the URL Standard sets it up: CheckHyphens and VerifyDnsLength off, so the hyphen
+// and length errors that ICU always reports are ignored.
+bool to_ascii_with_uts46(const std::string& domain, std::string& out) {
+  static UIDNA* const idna = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNA* created =
+        uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ, &status);
+    return U_SUCCESS(status) ? created : nullptr;
+  }();
+  if (!idna) return false;
+  constexpr uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+  std::string result(domain.size() * 4 + 32, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    const int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
+                                                  result.data(), static_cast<int32_t>(result.size()), &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      result.assign(static_cast<size_t>(length), '\0');
+      continue;
+    }
+    if (U_FAILURE(status) || (info.errors & ~kIgnored) != 0) return false;
+    out.append(result.data(), static_cast<size_t>(length));
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool domain_to_ascii(std::string_view domain, std::string& out) {
@@ -32,16 +73,12 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
     for (char c : domain) out.push_back(ascii_lower(c));
     return true;
   }
-  // libidn2 reads a C string; a NUL is a forbidden domain code point anyway.
+  // Both libraries read C strings; a NUL is a forbidden domain code point anyway.
   if (domain.find('\0') != std::string_view::npos) return false;
   const std::string input(domain);
-  uint8_t* result = nullptr;
-  const int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(input.c_str()), &result,
-                                IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
-  if (rc != IDN2_OK) return false;
-  out += reinterpret_cast<const char*>(result);
-  idn2_free(result);
-  return true;
+  // libidn2 applies the IDNA2008 rules on top of UTS #46: it refuses symbols such as U+2603 and
+  // hyphen or length cases that the URL Standard accepts. Only those names go on to ICU's UTS #46.
+  return to_ascii_with_libidn2(input, out) || to_ascii_with_uts46(input, out);
 }
 
 }  // namespace tovi::url::detail
