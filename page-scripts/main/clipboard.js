@@ -1,0 +1,115 @@
+// Clipboard shortcuts in editable fields, and a text-only paste fallback for when the web view's
+// own paste does not happen: Ctrl+V arms it, a paste event disarms it, the release of "v" uses it.
+
+const NON_TEXT_INPUT_TYPES = ['button', 'checkbox', 'color', 'file', 'hidden', 'image', 'radio', 'range', 'reset', 'submit'];
+const CLIPBOARD_PASTE_FALLBACK_TTL_MS = 5000;
+let clipboardPasteFallbackTarget;
+let clipboardPasteFallbackArmedAt = 0;
+
+function isEditableElement(element) {
+  return !!element && (element.tagName === 'INPUT' || element.tagName === 'TEXTAREA' || element.isContentEditable === true);
+}
+
+function hasSelectedText() {
+  const selection = typeof window.getSelection === 'function' ? window.getSelection() : null;
+  return !!selection && selection.toString() !== '';
+}
+
+function isTextInputElement(element) {
+  if (!element) return false;
+  if (element.tagName === 'TEXTAREA') return true;
+  if (element.tagName !== 'INPUT') return false;
+  return !NON_TEXT_INPUT_TYPES.includes(String(element.type || 'text').toLowerCase());
+}
+
+function selectEditableElement(element) {
+  if (typeof element.select === 'function') {
+    element.select();
+    return true;
+  }
+  if (element.isContentEditable) {
+    const selection = typeof window.getSelection === 'function' ? window.getSelection() : null;
+    if (!selection) return false;
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    selection.removeAllRanges();
+    selection.addRange(range);
+    return true;
+  }
+  return false;
+}
+
+function canPasteIntoEditableElement(element) {
+  if (!isEditableElement(element)) return false;
+  if (element.tagName === 'INPUT' || element.tagName === 'TEXTAREA') {
+    return isTextInputElement(element) && !element.disabled && !element.readOnly;
+  }
+  return true;
+}
+
+function insertTextIntoEditableElement(element, text) {
+  if (typeof text !== 'string' || text === '') return false;
+  try {
+    if (document.execCommand('insertText', false, text)) return true;
+  } catch {
+    // fall through to the direct edit of text fields
+  }
+  if (isTextInputElement(element) && typeof element.setRangeText === 'function') {
+    const length = element.value.length;
+    const start = typeof element.selectionStart === 'number' ? element.selectionStart : length;
+    const end = typeof element.selectionEnd === 'number' ? element.selectionEnd : start;
+    element.setRangeText(text, start, end, 'end');
+    element.dispatchEvent(new Event('input', { bubbles: true }));
+    return true;
+  }
+  return false;
+}
+
+function pasteClipboardText(element) {
+  const clipboard = navigator.clipboard;
+  if (!clipboard || typeof clipboard.readText !== 'function') return;
+  clipboard.readText().then((text) => insertTextIntoEditableElement(element, text), () => {});
+}
+
+function handleClipboardShortcut(event) {
+  if (!event.isTrusted || !isNonMacDesktop() || !event.ctrlKey || event.metaKey || event.altKey || event.shiftKey) return;
+  const key = String(event.key).toLowerCase();
+  const focused = document.activeElement;
+  if (key === 'c') {
+    if (isEditableElement(focused) || hasSelectedText()) {
+      document.execCommand('copy');
+      event.preventDefault();
+    }
+  } else if (key === 'x') {
+    if (isEditableElement(focused)) {
+      document.execCommand('cut');
+      event.preventDefault();
+    }
+  } else if (key === 'v') {
+    // The web view's own paste runs first, so images, files and rich formats arrive intact.
+    if (!canPasteIntoEditableElement(focused)) return;
+    if (!event.repeat) {
+      clipboardPasteFallbackTarget = focused;
+      clipboardPasteFallbackArmedAt = Date.now();
+    } else if (clipboardPasteFallbackTarget === focused) {
+      clipboardPasteFallbackArmedAt = Date.now();
+    }
+  } else if (key === 'a') {
+    if (isEditableElement(focused) && selectEditableElement(focused)) event.preventDefault();
+  }
+}
+
+function handlePaste() {
+  clipboardPasteFallbackTarget = undefined;
+}
+
+function handleClipboardPasteFallback(event) {
+  if (!event.isTrusted || !isNonMacDesktop() || String(event.key).toLowerCase() !== 'v') return;
+  const target = clipboardPasteFallbackTarget;
+  const armedAt = clipboardPasteFallbackArmedAt;
+  clipboardPasteFallbackTarget = undefined;
+  // The time limit keeps a press whose release the window never saw from pasting on a later plain "v".
+  if (!target || Date.now() - armedAt > CLIPBOARD_PASTE_FALLBACK_TTL_MS) return;
+  if (document.activeElement !== target || !canPasteIntoEditableElement(target)) return;
+  pasteClipboardText(target);
+}

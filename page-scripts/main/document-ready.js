@@ -1,0 +1,39 @@
+// Start of the main page script: what must exist before the page's own scripts run is installed at
+// once; the rest is set up when the document is ready. Link routing, the notification bridge and
+// the context menu live in their own files and are used when present.
+
+function setupToviDocument() {
+  const config = window.toviConfig || {};
+  const ctx = {
+    invoke: toviShellInvoke(),
+    currentWindow: toviCurrentWindow(),
+    config,
+    forceInternalNavigation: config.force_internal_navigation === true,
+    isInternalUrl: createInternalUrlMatcher(config.internal_url_regex),
+  };
+
+  setupDragStrip(ctx.currentWindow);
+
+  if (config.disabled_web_shortcuts !== true) {
+    document.addEventListener('keydown', handleWindowFullscreenShortcut, true);
+    document.addEventListener('keyup', handleWebShortcut);
+  }
+
+  document.addEventListener('keydown', handleClipboardShortcut, true);
+  document.addEventListener('keyup', handleClipboardPasteFallback, true);
+  document.addEventListener('paste', handlePaste, true);
+
+  const linkRouting = typeof setupLinkRouting === 'function' ? setupLinkRouting(ctx) : undefined;
+
+  setDefaultZoom();
+
+  document.addEventListener('keydown', guardInputMethodKey, true);
+
+  if (typeof setupContextMenu === 'function') setupContextMenu(ctx, linkRouting);
+}
+
+// A subframe may forward a link before the document is ready; the receiver queues it until then.
+if (typeof installFrameLinkReceiver === 'function') installFrameLinkReceiver();
+document.addEventListener('DOMContentLoaded', setupToviDocument);
+// The page's own scripts test for notification support before the document is ready.
+if (typeof installNotificationBridge === 'function') installNotificationBridge();

@@ -1,0 +1,37 @@
+// Platform helpers of the main page script, and the one place that names the shell's page object.
+
+// The shell's global page object (invoke function and current-window handle), installed in the main
+// frame before any page script. Every script reaches it through these accessors.
+function toviShell() {
+  return window.__TOVI__;
+}
+
+function toviShellInvoke() {
+  const shell = toviShell();
+  return shell && typeof shell.invoke === 'function' ? (command, args) => shell.invoke(command, args) : undefined;
+}
+
+function toviCurrentWindow() {
+  const shell = toviShell();
+  if (!shell || typeof shell.currentWindow !== 'function') return null;
+  return shell.currentWindow() || null;
+}
+
+function getDesktopPlatform() {
+  const hints = navigator.userAgentData;
+  return (hints && hints.platform) || navigator.platform || navigator.userAgent || '';
+}
+
+function isNonMacDesktop() {
+  return /win|linux/i.test(getDesktopPlatform());
+}
+
+function isMacDesktop() {
+  return /mac/i.test(getDesktopPlatform());
+}
+
+// Without a title bar the page gets a drag strip (and, on a mac, spacing for the window buttons).
+function hasImmersiveHeader(config = window.toviConfig || {}) {
+  const settings = config || {};
+  return isMacDesktop() ? settings.hide_title_bar === true : settings.hide_window_decorations === true;
+}

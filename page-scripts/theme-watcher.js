@@ -1,0 +1,40 @@
+// Reports the wrapped site's explicit dark or light theme to the native side, so that the window's
+// own theme follows it. Pages without theme markers never send anything.
+document.addEventListener('DOMContentLoaded', () => {
+  function debounce(func, wait) {
+    let timer;
+    return function debounced(...args) {
+      clearTimeout(timer);
+      timer = setTimeout(() => func.apply(this, args), wait);
+    };
+  }
+
+  function hasMarker(mode) {
+    const root = document.documentElement;
+    const body = document.body;
+    const marked = (element) =>
+      !!element && (element.classList.contains(mode) || element.getAttribute('data-theme') === mode);
+    return marked(root) || marked(body) || (!!root && root.style.colorScheme === mode);
+  }
+
+  function updateTheme() {
+    const mode = hasMarker('dark') ? 'dark' : hasMarker('light') ? 'light' : null;
+    if (mode === null) return;
+    const invoke = typeof toviShellInvoke === 'function' ? toviShellInvoke() : undefined;
+    if (invoke) invoke('update_theme_mode', { mode });
+  }
+
+  const debouncedUpdateTheme = debounce(updateTheme, 200);
+
+  // Give the site time to render and set its theme first.
+  setTimeout(updateTheme, 500);
+
+  const observer = new MutationObserver(() => debouncedUpdateTheme());
+  const watched = { attributes: true, attributeFilter: ['class', 'data-theme', 'style'] };
+  if (document.documentElement) observer.observe(document.documentElement, watched);
+  if (document.body) observer.observe(document.body, watched);
+
+  if (typeof window.matchMedia === 'function') {
+    window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', updateTheme);
+  }
+});
