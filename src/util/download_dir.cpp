@@ -1,10 +1,7 @@
 #include "util/download_dir.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <vector>
+#include "app/state/multi_window_state.h"
+#include "shell/app.h"
 
 namespace tovi::util {
 
@@ -12,25 +9,7 @@ namespace {
 
 constexpr std::string_view kUnknownPath = "unknown path";
 
-std::optional<std::filesystem::path> home_from_password_database() {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-      found->pw_dir == nullptr || found->pw_dir[0] != '/') {
-    return std::nullopt;
-  }
-  return std::filesystem::path(found->pw_dir);
-}
-
 }  // namespace
-
-std::optional<std::filesystem::path> home_folder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::filesystem::path(home);
-  return home_from_password_database();
-}
 
 Result<std::filesystem::path> resolve_download_dir(std::string_view configured, const UserFolderLookup& folders) {
   std::filesystem::path folder;
@@ -63,6 +42,22 @@ Result<std::filesystem::path> resolve_download_dir(std::string_view configured, 
     return unexpected("Cannot create download directory " + folder.string() + ": " + error.message());
   }
   return folder;
+}
+
+Result<std::filesystem::path> resolve_download_dir(const shell::App& app) {
+  const auto state = app.state<app::MultiWindowState>();
+  if (!state) return unexpected(std::string("Missing app download configuration"));
+  const UserFolderLookup folders{
+      [&app]() -> std::optional<std::filesystem::path> {
+        auto folder = app.download_dir();
+        return folder.ok() ? std::optional(std::move(folder).value()) : std::nullopt;
+      },
+      [&app]() -> std::optional<std::filesystem::path> {
+        auto folder = app.home_dir();
+        return folder.ok() ? std::optional(std::move(folder).value()) : std::nullopt;
+      },
+  };
+  return resolve_download_dir(state->tovi_config.download_dir, folders);
 }
 
 }  // namespace tovi::util

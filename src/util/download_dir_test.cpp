@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "app/state/multi_window_state.h"
+#include "fake_shell.h"
 #include "util/temp_dir_for_tests.h"
 
 namespace tovi::util {
@@ -88,6 +90,23 @@ TEST_F(ResolveDownloadDir, PathNamingAFileCannotBeCreated) {
   EXPECT_TRUE(folder.error().starts_with("Cannot create download directory " + (file / "sub").string() + ": "))
       << folder.error();
   EXPECT_EQ(fs::file_size(file), 4u);
+}
+
+TEST_F(ResolveDownloadDir, ApplicationGivesTheConfiguredSettingAndItsFolders) {
+  shell::fake::FakeApp app(shell::AppBuilder{});
+  app.download_dir_value = downloads();
+  app.home_value = home();
+  const auto missing = resolve_download_dir(app);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "Missing app download configuration");
+
+  app::ToviConfig config;
+  config.download_dir = "~/Saved";
+  app.manage(std::make_shared<app::MultiWindowState>(shell::ShellConfig{}, config));
+  const auto folder = resolve_download_dir(app);
+  ASSERT_TRUE(folder.ok()) << folder.error();
+  EXPECT_EQ(*folder, home() / "Saved");
+  EXPECT_TRUE(fs::is_directory(*folder));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_shell.h"
 #include "util/js_string.h"
 
 namespace tovi::util {
@@ -31,6 +32,20 @@ TEST(JsStringLiteral, NoTextCanEndTheLiteralEarly) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(js_string_literal(c.text), c.literal);
   }
+}
+
+TEST(ShowToast, HandsTheScriptToTheWindowAndSurvivesARefusal) {
+  shell::fake::FakeApp app(shell::AppBuilder{});
+  shell::WindowSpec spec;
+  spec.label = "tovi";
+  ASSERT_TRUE(app.build_window(std::move(spec)).ok());
+  const auto window = app.fake_window("tovi");
+
+  show_toast(*window, "Start downloading~");
+  EXPECT_EQ(window->evaluated, std::vector<std::string>{R"(toviToast("Start downloading~");)"});
+
+  window->fail_with = "web view gone";
+  show_toast(*window, "Download failed~");  // reported as a diagnostic line only
 }
 
 }  // namespace
