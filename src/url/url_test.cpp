@@ -1,3 +1,5 @@
+// Focused cases beyond the WPT suite (wpt_test.cpp): error texts, the accessors other modules rely on,
+// and input that is not valid UTF-8.
 #include "url/url.h"
 
 #include <gtest/gtest.h>
@@ -5,9 +7,180 @@
 namespace tovi::url {
 namespace {
 
-TEST(Url, ParsesPlaceholder) {
-  const auto url = Url::parse("https://example.com/");
-  ASSERT_TRUE(url);
+TEST(UrlErrors, EachFailureHasItsText) {
+  const struct {
+    const char* input;
+    const char* base;
+    const char* error;
+  } cases[] = {
+      {"example.com/path", nullptr, "relative URL without a base"},
+      {"other", "mailto:someone@example.com", "relative URL with a cannot-be-a-base base"},
+      {"https://", nullptr, "empty host"},
+      {"https://user@/", nullptr, "empty host"},
+      {"http://example.com:65536/", nullptr, "invalid port number"},
+      {"http://example.com:80a/", nullptr, "invalid port number"},
+      {"http://[::1/", nullptr, "invalid IPv6 address"},
+      {"http://[1:2:3:4:5:6:7:8:9]/", nullptr, "invalid IPv6 address"},
+      {"http://1.2.3.256/", nullptr, "invalid IPv4 address"},
+      {"http://0x100000000/", nullptr, "invalid IPv4 address"},
+      {"http://exa mple.com/", nullptr, "invalid domain character"},
+      {"http://exa%25mple.com/", nullptr, "invalid domain character"},
+      {"sc://a<b/", nullptr, "invalid domain character"},
+      {"http://xn--a.com/", nullptr, "invalid international domain name"},
+  };
+  for (const auto& c : cases) {
+    std::optional<Url> base;
+    if (c.base) base = Url::parse(c.base);
+    const auto result = Url::parse_or_error(c.input, base ? &*base : nullptr);
+    ASSERT_FALSE(result.ok()) << c.input;
+    EXPECT_EQ(result.error(), c.error) << c.input;
+    EXPECT_FALSE(Url::parse(c.input, base ? &*base : nullptr)) << c.input;
+  }
+}
+
+TEST(UrlAccessors, PortsAndDefaults) {
+  const struct {
+    const char* input;
+    std::optional<uint16_t> port;
+    std::optional<uint16_t> port_or_default;
+    const char* host;
+    const char* origin;
+  } cases[] = {
+      {"https://example.com:443/x", std::nullopt, 443, "example.com", "https://example.com"},
+      {"https://example.com:8443/x", 8443, 8443, "example.com:8443", "https://example.com:8443"},
+      {"http://[::1]:8080/", 8080, 8080, "[::1]:8080", "http://[::1]:8080"},
+      {"ws://h:80", std::nullopt, 80, "h", "ws://h"},
+      {"ftp://h:0021/", std::nullopt, 21, "h", "ftp://h"},
+      {"sc://h:0/", 0, 0, "h:0", "null"},
+      {"sc://h/", std::nullopt, std::nullopt, "h", "null"},
+      {"file:///tmp/x", std::nullopt, std::nullopt, "", "null"},
+  };
+  for (const auto& c : cases) {
+    const auto url = Url::parse(c.input);
+    ASSERT_TRUE(url) << c.input;
+    EXPECT_EQ(url->port(), c.port) << c.input;
+    EXPECT_EQ(url->port_or_default(), c.port_or_default) << c.input;
+    EXPECT_EQ(url->host(), c.host) << c.input;
+    EXPECT_EQ(url->origin(), c.origin) << c.input;
+  }
+  EXPECT_EQ(Url::default_port("https"), 443);
+  EXPECT_EQ(Url::default_port("file"), std::nullopt);
+  EXPECT_EQ(Url::default_port("gopher"), std::nullopt);
+}
+
+TEST(UrlAccessors, HostPresenceAndOpaquePaths) {
+  const struct {
+    const char* input;
+    bool has_host;
+    bool opaque_path;
+    bool special;
+  } cases[] = {
+      {"https://example.com/", true, false, true},
+      {"file:///tmp/x", true, false, true},  // an empty host is still a host
+      {"mailto:someone@example.com", false, true, false},
+      {"tel:+123", false, true, false},
+      {"sc:/a/b", false, false, false},
+      {"sc://h/a", true, false, false},
+  };
+  for (const auto& c : cases) {
+    const auto url = Url::parse(c.input);
+    ASSERT_TRUE(url) << c.input;
+    EXPECT_EQ(url->has_host(), c.has_host) << c.input;
+    EXPECT_EQ(url->has_opaque_path(), c.opaque_path) << c.input;
+    EXPECT_EQ(url->is_special(), c.special) << c.input;
+    if (!c.has_host) {
+      EXPECT_EQ(url->hostname(), "") << c.input;
+    }
+  }
+}
+
+TEST(UrlAccessors, EmptyQueryAndFragmentDifferFromAbsentOnes) {
+  const auto empty = Url::parse("https://h/p?#");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->query(), std::string_view());
+  EXPECT_EQ(empty->fragment(), std::string_view());
+  EXPECT_EQ(empty->search(), "");
+  EXPECT_EQ(empty->hash(), "");
+  EXPECT_EQ(empty->href(), "https://h/p?#");
+
+  const auto absent = Url::parse("https://h/p");
+  ASSERT_TRUE(absent);
+  EXPECT_EQ(absent->query(), std::nullopt);
+  EXPECT_EQ(absent->fragment(), std::nullopt);
+
+  const auto full = Url::parse("https://u:pw@h/p?a=1#top");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->query(), "a=1");
+  EXPECT_EQ(full->fragment(), "top");
+  EXPECT_EQ(full->username(), "u");
+  EXPECT_EQ(full->password(), "pw");
+}
+
+// Callers hand in bytes; bytes that are not UTF-8 become U+FFFD, as a browser's string conversion does,
+// so the output is always valid UTF-8 / ASCII.
+TEST(UrlInput, InvalidUtf8BecomesReplacementCharacters) {
+  const struct {
+    std::string input;
+    const char* href;  // nullptr: fails
+  } cases[] = {
+      {"https://h/a\xFF" "b", "https://h/a%EF%BF%BDb"},
+      {"https://h/\xE2\x82", "https://h/%EF%BF%BD"},        // truncated sequence: one replacement
+      {"https://h/\xED\xA0\x80", "https://h/%EF%BF%BD%EF%BF%BD%EF%BF%BD"},  // encoded surrogate
+      {"https://h/?\xC0\xAF", "https://h/?%EF%BF%BD%EF%BF%BD"},            // overlong
+      {"https://h/#\xF0\x9F\x98\x80", "https://h/#%F0%9F%98%80"},         // valid 4-byte sequence stays
+      {"https://h\xFF.com/", nullptr},                                      // U+FFFD is no domain character
+      {std::string("https://h/a\0b", 13), "https://h/a%00b"},
+  };
+  for (const auto& c : cases) {
+    const auto url = Url::parse(c.input);
+    if (!c.href) {
+      EXPECT_FALSE(url) << c.input;
+      continue;
+    }
+    ASSERT_TRUE(url) << c.input;
+    EXPECT_EQ(url->href(), c.href);
+  }
+}
+
+TEST(UrlResolve, CopiesOfAParsedUrlWorkAsBases) {
+  std::optional<Url> base = Url::parse("https://example.com/dir/page?q#f");
+  ASSERT_TRUE(base);
+  const Url copy = *base;
+  base.reset();
+  const struct {
+    const char* input;
+    const char* href;
+  } cases[] = {
+      {"other", "https://example.com/dir/other"},
+      {"../up", "https://example.com/up"},
+      {"?x", "https://example.com/dir/page?x"},
+      {"#g", "https://example.com/dir/page?q#g"},
+      {"//cdn.example.net/a", "https://cdn.example.net/a"},
+      {"", "https://example.com/dir/page?q"},
+  };
+  for (const auto& c : cases) {
+    const auto url = Url::parse(c.input, &copy);
+    ASSERT_TRUE(url) << c.input;
+    EXPECT_EQ(url->href(), c.href);
+  }
+}
+
+TEST(UrlHost, InternationalNamesGoToTheirAsciiForm) {
+  const struct {
+    const char* input;
+    const char* hostname;
+  } cases[] = {
+      {"https://Bücher.example/", "xn--bcher-kva.example"},
+      {"https://faß.de/", "xn--fa-hia.de"},  // nontransitional: ß stays
+      {"https://i\xE2\x9D\xA4.ws/", "xn--i-7iq.ws"},  // a symbol IDNA2008 alone would refuse
+      {"https://EXAMPLE.com./", "example.com."},
+      {"https://%41.com/", "a.com"},
+  };
+  for (const auto& c : cases) {
+    const auto url = Url::parse(c.input);
+    ASSERT_TRUE(url) << c.input;
+    EXPECT_EQ(url->hostname(), c.hostname);
+  }
 }
 
 }  // namespace
