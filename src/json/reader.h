@@ -81,7 +81,7 @@ class Reader {
   ReadStatus parse_literal(std::string_view rest);
   ReadStatus parse_string(std::string* out);
   ReadStatus parse_hex_escape(std::string* out);
-  ReadStatus enter(char open);
+  ReadStatus enter();
   void leave() { --depth_; }
   Error describe_number_error(const Number& number, std::string_view expected, bool value_error) const;
   std::string describe_next_value(Error* failure);
@@ -89,6 +89,7 @@ class Reader {
   std::string_view text_;
   std::size_t index_ = 0;
   std::size_t depth_ = 0;
+  std::size_t last_key_end_ = 0;  // where duplicate-field errors point
   // Per open container: whether its first member or element is still to come.
   bool first_[kMaxDepth + 1] = {};
 };

@@ -27,6 +27,7 @@ struct PlatformSpecific {
   T windows{};
 
   const T& current() const { return linux; }
+  bool operator==(const PlatformSpecific&) const = default;
 };
 
 struct WindowConfig {
@@ -58,6 +59,8 @@ struct WindowConfig {
   double min_width = 0;
   double min_height = 0;
   bool ignore_certificate_errors = false;
+
+  bool operator==(const WindowConfig&) const = default;
 };
 
 struct ToviConfig {
@@ -70,6 +73,8 @@ struct ToviConfig {
   bool basic_auth = false;
   bool multi_instance = false;
   bool multi_window = false;
+
+  bool operator==(const ToviConfig&) const = default;
 };
 
 // Readers: the reader is positioned before the value (object or array form).
