@@ -79,16 +79,16 @@ nav[aria-label="Chat history"] { width: 100% !important; }
 .chakra-stack.chakra-stack,
 .chakra-modal__header { padding-top: 10px !important; }
 
-/* Microblogging service. */
+/* Microblogging service; its header is recognised by its home tab. */
 [data-testid="cellInnerDiv"]:has([data-testid="placementTracking"]),
 [data-testid="primaryColumn"] [data-testid="tweet"]:has(path[d^="M19.498 3h-15c"]),
 a[data-testid="AppTabBar_More_Menu"] ~ a[href$="/i/premium_sign_up"],
-header[role="banner"] a[href$="/lists"],
-header[role="banner"] a[href$="/i/birdwatch"],
-header[role="banner"] a[href$="/communities"],
-header[role="banner"] a[href$="/i/premium_sign_up"],
-header[role="banner"] a[href$="/i/verified-choose"],
-header[role="banner"] a[href$="/i/verified-orgs-signup"],
+header[role="banner"]:has([data-testid="AppTabBar_Home_Link"]) a[href$="/lists"],
+header[role="banner"]:has([data-testid="AppTabBar_Home_Link"]) a[href$="/i/birdwatch"],
+header[role="banner"]:has([data-testid="AppTabBar_Home_Link"]) a[href$="/communities"],
+header[role="banner"]:has([data-testid="AppTabBar_Home_Link"]) a[href$="/i/premium_sign_up"],
+header[role="banner"]:has([data-testid="AppTabBar_Home_Link"]) a[href$="/i/verified-choose"],
+header[role="banner"]:has([data-testid="AppTabBar_Home_Link"]) a[href$="/i/verified-orgs-signup"],
 [data-testid="sidebarColumn"] [data-testid="super-upsell-UpsellCardRenderProperties"] { display: none !important; }
 [data-testid="DMDrawer"],
 [data-testid="chat-drawer-root"],
@@ -99,12 +99,12 @@ header[role="banner"] a[href$="/i/verified-orgs-signup"],
   main[role="main"]:has([data-testid="primaryColumn"]) > div { justify-content: center !important; }
   [data-testid="primaryColumn"] { width: 700px !important; max-width: 700px !important; margin: 0 auto !important; }
   header[role="banner"]:has([data-testid="AppTabBar_Home_Link"]) { position: fixed !important; left: 0 !important; top: 0 !important; }
-  header[role="banner"] nav[role="navigation"] [dir="ltr"] { opacity: 0; transition: opacity 0.5s; }
-  header[role="banner"] nav[role="navigation"]:hover [dir="ltr"] { opacity: 1; }
-  header[role="banner"] nav[role="navigation"]:hover { backdrop-filter: blur(12px); }
+  header[role="banner"]:has([data-testid="AppTabBar_Home_Link"]) nav[role="navigation"] [dir="ltr"] { opacity: 0; transition: opacity 0.5s; }
+  header[role="banner"]:has([data-testid="AppTabBar_Home_Link"]) nav[role="navigation"]:hover [dir="ltr"] { opacity: 1; }
+  header[role="banner"]:has([data-testid="AppTabBar_Home_Link"]) nav[role="navigation"]:hover { backdrop-filter: blur(12px); }
   [data-testid="SideNav_AccountSwitcher_Button"] { position: fixed !important; left: 12px !important; bottom: 12px !important; }
   [data-testid="SideNav_NewTweet_Button"],
-  header[role="banner"] a[href$="/i/premium_sign_up"] { display: none !important; }
+  header[role="banner"]:has([data-testid="AppTabBar_Home_Link"]) a[href$="/i/premium_sign_up"] { display: none !important; }
   [data-testid="sidebarColumn"] form[role="search"] {
     position: fixed !important; top: 12px !important; right: 16px !important; width: 182px !important;
     transition: width 0.3s; z-index: 10;
