@@ -112,19 +112,24 @@ async function measureTyped(page, word) {
   const total = await expectedTotal(page, word);
   await page.focus('#tovi-find-panel input');
   await page.keyboard.type(word);
-  const result = await page.evaluate(async (expected) => {
+  const result = await page.evaluate((expected) => new Promise((resolve, reject) => {
+    // The counter changes in the same task as the highlight; an observer sees it at the end of that task.
     const counter = document.querySelector('[data-tovi-find-counter]');
-    const started = performance.now();
-    while (!counter.textContent.endsWith(`/${expected}`) || !window.__bench.activeAt) {
-      if (performance.now() - started > 5000) throw new Error('the typed search did not finish');
-      await new Promise((resolve) => setTimeout(resolve, 0));
-    }
-    const countedAt = performance.now();
-    return {
-      highlight: window.__bench.activeAt - window.__bench.lastInputAt,
-      count: countedAt - window.__bench.lastInputAt,
+    const finish = () => {
+      observer.disconnect();
+      clearTimeout(timeout);
+      resolve({
+        highlight: window.__bench.activeAt - window.__bench.lastInputAt,
+        count: performance.now() - window.__bench.lastInputAt,
+      });
     };
-  }, total);
+    const observer = new MutationObserver(() => {
+      if (counter.textContent.endsWith(`/${expected}`) && window.__bench.activeAt) finish();
+    });
+    const timeout = setTimeout(() => reject(new Error('the typed search did not finish')), 5000);
+    if (counter.textContent.endsWith(`/${expected}`) && window.__bench.activeAt) finish();
+    else observer.observe(counter, { childList: true, characterData: true, subtree: true });
+  }), total);
   await resetPanel(page);
   return result;
 }
