@@ -1,0 +1,105 @@
+#include "app/window/last_url_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "util/utf8.h"
+
+namespace tovi::app {
+
+namespace {
+
+std::string system_error_text(const std::filesystem::path& path, int error) {
+  return path.string() + ": " + std::generic_category().message(error);
+}
+
+class FdCloser {
+ public:
+  explicit FdCloser(int fd) : fd_(fd) {}
+  ~FdCloser() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FdCloser(const FdCloser&) = delete;
+  FdCloser& operator=(const FdCloser&) = delete;
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> read_last_url_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return unexpected(system_error_text(path, errno));
+  }
+  FdCloser closer(fd);
+
+  std::string text;
+  char buffer[8192];
+  while (true) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return unexpected(system_error_text(path, errno));
+    }
+    if (count == 0) break;
+    text.append(buffer, static_cast<std::size_t>(count));
+    if (text.size() > kLastUrlFileLimit) {
+      return unexpected(path.string() + ": larger than " + std::to_string(kLastUrlFileLimit) + " bytes");
+    }
+  }
+  if (!util::is_valid_utf8(text)) return unexpected(path.string() + ": stream did not contain valid UTF-8");
+  return std::optional<std::string>(std::move(text));
+}
+
+Status<> write_last_url_file(const std::filesystem::path& path, std::string_view address) {
+  std::error_code error;
+  if (path.has_parent_path()) {
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) return unexpected(path.parent_path().string() + ": " + error.message());
+  }
+
+  std::string temporary = path.string() + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return unexpected(system_error_text(temporary, errno));
+  FdCloser closer(fd);
+
+  // The temporary file is flushed to disk before it replaces the old one, so even a power cut
+  // leaves a whole address behind.
+  if (!write_all(fd, address) || ::fsync(fd) != 0 || ::close(closer.release()) != 0) {
+    const int saved = errno;
+    ::unlink(temporary.c_str());
+    return unexpected(system_error_text(path, saved));
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int saved = errno;
+    ::unlink(temporary.c_str());
+    return unexpected(system_error_text(path, saved));
+  }
+  return Ok{};
+}
+
+}  // namespace tovi::app

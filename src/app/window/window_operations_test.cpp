@@ -1,0 +1,227 @@
+#include "app/window/window_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/state/multi_window_state.h"
+#include "app/window/web_view_events.h"
+#include "fake_shell.h"
+#include "util/temp_dir_for_tests.h"
+
+namespace tovi::app {
+namespace {
+
+namespace fs = std::filesystem;
+using shell::fake::FakeApp;
+using shell::fake::FakeWindow;
+
+ToviConfig test_configuration() {
+  ToviConfig config;
+  WindowConfig window;
+  window.url = "https://app.example/start";
+  window.url_type = "web";
+  window.width = 800;
+  window.height = 600;
+  config.windows.push_back(window);
+  return config;
+}
+
+class WindowOperations : public testing::Test {
+ protected:
+  WindowOperations() : app_(shell::AppBuilder{}) {
+    app_.data_home_value = dir_.path() / "data";
+    shell::ShellConfig shell_config;
+    shell_config.identifier = app_.identifier_value;
+    app_.manage(std::make_shared<MultiWindowState>(shell_config, test_configuration()));
+  }
+
+  std::shared_ptr<FakeWindow> add_window(const std::string& label, bool visible, bool minimized = false) {
+    shell::WindowSpec spec;
+    spec.label = label;
+    spec.visible = visible;
+    EXPECT_TRUE(app_.build_window(std::move(spec)).ok());
+    auto window = app_.fake_window(label);
+    window->minimized = minimized;
+    return window;
+  }
+
+  fs::path last_url_file() const { return dir_.path() / "data" / app_.identifier_value / "last-url.txt"; }
+  std::string last_url_content() const {
+    std::ifstream in(last_url_file());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  util::TempDirForTests dir_;
+  FakeApp app_;
+};
+
+TEST_F(WindowOperations, SaveLastUrlKeepsOnlyHttpAddresses) {
+  save_last_url(app_);  // no main window yet: nothing happens
+  EXPECT_FALSE(fs::exists(last_url_file()));
+
+  const auto main = add_window("tovi", true);
+  main->current_url = "https://app.example/inbox#thread";
+  save_last_url(app_);
+  EXPECT_EQ(last_url_content(), "https://app.example/inbox#thread");
+
+  for (const char* address : {"about:blank", "file:///etc/passwd", "tovi://localhost/index.html"}) {
+    main->current_url = address;
+    save_last_url(app_);
+    EXPECT_EQ(last_url_content(), "https://app.example/inbox#thread") << address;
+  }
+
+  main->fail_with = "window gone";
+  save_last_url(app_);
+  EXPECT_EQ(last_url_content(), "https://app.example/inbox#thread");
+}
+
+TEST_F(WindowOperations, SaveLastUrlWithoutDataFolderWritesNothing) {
+  add_window("tovi", true)->current_url = "https://app.example/";
+  app_.data_home_value.reset();
+  save_last_url(app_);
+  EXPECT_FALSE(fs::exists(dir_.path() / "data"));
+}
+
+TEST_F(WindowOperations, ToggleHidesWhenAnyWindowIsOnScreenElseShowsAll) {
+  struct WindowState {
+    const char* label;
+    bool visible;
+    bool minimized;
+  };
+  struct Case {
+    const char* what;
+    std::vector<WindowState> windows;
+    bool shows;
+    const char* focused;
+  };
+  const Case cases[] = {
+      {"one on screen, others hidden", {{"tovi", false, false}, {"tovi-1", true, false}, {"tovi-2", false, false}},
+       false, nullptr},
+      {"only a minimized visible window", {{"tovi", true, true}}, true, "tovi"},
+      {"all hidden", {{"tovi-1", false, false}, {"tovi", false, false}}, true, "tovi"},
+      {"main window closed", {{"tovi-2", false, false}, {"tovi-1", false, false}}, true, "tovi-2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeApp app(shell::AppBuilder{});
+    for (const WindowState& state : c.windows) {
+      shell::WindowSpec spec;
+      spec.label = state.label;
+      spec.visible = state.visible;
+      ASSERT_TRUE(app.build_window(std::move(spec)).ok());
+      app.fake_window(state.label)->minimized = state.minimized;
+    }
+
+    toggle_all_windows(app);
+
+    for (const WindowState& state : c.windows) {
+      const auto window = app.fake_window(state.label);
+      EXPECT_EQ(window->visible, c.shows) << state.label;
+      if (c.shows) EXPECT_FALSE(window->minimized) << state.label;
+      EXPECT_EQ(window->focused, c.focused != nullptr && state.label == std::string(c.focused)) << state.label;
+    }
+  }
+}
+
+TEST_F(WindowOperations, WindowThatFailsQuestionsCountsAsOffScreen) {
+  const auto broken = add_window("tovi-1", true);
+  broken->fail_with = "gone";
+  const auto main = add_window("tovi", false);
+  toggle_all_windows(app_);
+  EXPECT_TRUE(main->visible);
+  EXPECT_TRUE(main->focused);
+}
+
+TEST_F(WindowOperations, ShowIfHiddenShowsFocusesAndSetsTheIcon) {
+  const auto hidden = add_window("tovi-1", false);
+  show_window_if_hidden(app_, *hidden);
+  EXPECT_TRUE(hidden->visible);
+  EXPECT_TRUE(hidden->focused);
+  EXPECT_TRUE(hidden->icon.has_value());
+
+  const auto shown = add_window("tovi-2", true);
+  show_window_if_hidden(app_, *shown);
+  EXPECT_FALSE(shown->focused);
+  EXPECT_EQ(std::count(shown->log.begin(), shown->log.end(), "show"), 0);
+}
+
+TEST_F(WindowOperations, IconIsTheDefaultIconThenTheExecutablesOwn) {
+  const std::vector<std::uint8_t> pixel = {1, 2, 3, 4};
+  app_.default_icon = shell::Image::borrowed(1, 1, pixel);
+  const auto window = add_window("tovi", true);
+  reapply_window_icon(app_, *window);
+  const auto icon_sets = std::count_if(window->log.begin(), window->log.end(),
+                                       [](const std::string& entry) { return entry.starts_with("set_icon"); });
+  const auto executable_icon = load_taskbar_icon();
+  EXPECT_EQ(icon_sets, executable_icon ? 2 : 1);
+  ASSERT_TRUE(window->icon);
+  EXPECT_EQ(window->icon->width(), executable_icon ? executable_icon->width() : 1u);
+}
+
+TEST_F(WindowOperations, FurtherWindowIsBuiltHiddenAndShownThreeSecondsLater) {
+  add_window("tovi", true);
+  open_new_window(app_);
+
+  const auto further = app_.fake_window("tovi-1");
+  ASSERT_TRUE(further);
+  EXPECT_FALSE(further->visible);
+  EXPECT_EQ(std::get<shell::AppPath>(further->spec().url).path, "https://app.example/start");
+
+  app_.fake_executor().advance(std::chrono::milliseconds(2999));
+  EXPECT_FALSE(further->visible);
+  app_.fake_executor().advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(further->visible);
+  EXPECT_TRUE(further->focused);
+}
+
+TEST_F(WindowOperations, FurtherWindowsAndPopupsShareOneCounter) {
+  const auto state = app_.state<MultiWindowState>();
+  open_new_window(app_);                                 // tovi-1
+  EXPECT_EQ(state->next_window_label(), "tovi-2");       // a pop-up takes the next number
+  app_.build_window_error = "refused";
+  open_new_window(app_);                                 // tovi-3, used up although the build fails
+  app_.build_window_error.reset();
+  open_new_window(app_);                                 // tovi-4
+
+  EXPECT_TRUE(app_.fake_window("tovi-1"));
+  EXPECT_FALSE(app_.fake_window("tovi-2"));
+  EXPECT_FALSE(app_.fake_window("tovi-3"));
+  EXPECT_TRUE(app_.fake_window("tovi-4"));
+}
+
+TEST(MultiWindowStateLabels, ConcurrentRequestsNeverShareANumber) {
+  MultiWindowState state(shell::ShellConfig{}, ToviConfig{});
+  constexpr int kThreads = 8;
+  constexpr int kEach = 500;
+  std::vector<std::vector<std::string>> taken(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) taken[t].push_back(state.next_window_label());
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  std::set<std::string> labels;
+  for (const auto& list : taken) labels.insert(list.begin(), list.end());
+  EXPECT_EQ(labels.size(), std::size_t{kThreads * kEach});
+  EXPECT_TRUE(labels.contains("tovi-1"));
+  EXPECT_TRUE(labels.contains("tovi-" + std::to_string(kThreads * kEach)));
+}
+
+TEST(OpenNewWindow, WithoutManagedStateDoesNothing) {
+  FakeApp app(shell::AppBuilder{});
+  open_new_window(app);
+  EXPECT_TRUE(app.windows().empty());
+}
+
+}  // namespace
+}  // namespace tovi::app
