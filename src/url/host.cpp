@@ -224,6 +224,43 @@ ParseError parse_opaque_host(std::string_view input, std::string& out) {
   return ParseError::none;
 }
 
+// Plain ASCII names (no "%", no "xn--" label) only need lower-casing; this is most hosts, so it
+// skips the copies of the general path. Returns false to send the name the general way.
+bool append_plain_ascii_domain(std::string_view input, std::string& out, ParseError& error) {
+  const size_t start = out.size();
+  bool label_start = true;
+  for (size_t i = 0; i < input.size(); ++i) {
+    const auto c = static_cast<unsigned char>(input[i]);
+    if (c >= 0x80 || c == '%') {
+      out.resize(start);
+      return false;
+    }
+    if (label_start && input.size() - i >= 4 && (c | 0x20) == 'x' && (input[i + 1] | 0x20) == 'n' &&
+        input[i + 2] == '-' && input[i + 3] == '-') {
+      out.resize(start);
+      return false;
+    }
+    label_start = c == '.';
+    if (is_forbidden_domain_byte(c)) {
+      out.resize(start);
+      error = ParseError::invalid_domain_character;
+      return true;
+    }
+    out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+  }
+  error = ParseError::none;
+  return true;
+}
+
+ParseError finish_domain(std::string& out, size_t start) {
+  const std::string_view domain = std::string_view(out).substr(start);
+  if (domain.empty()) return ParseError::invalid_domain;
+  if (!ends_in_a_number(domain)) return ParseError::none;
+  const std::string text(domain);
+  out.resize(start);
+  return parse_ipv4(text, out);
+}
+
 }  // namespace
 
 ParseError parse_host(std::string_view input, bool opaque, std::string& out) {
@@ -233,19 +270,26 @@ ParseError parse_host(std::string_view input, bool opaque, std::string& out) {
   }
   if (opaque) return parse_opaque_host(input, out);
 
-  thread_local std::string decoded;
-  thread_local std::string ascii;
-  decoded.clear();
-  ascii.clear();
-  percent_decode(input, decoded);
-  if (!domain_to_ascii(decoded, ascii)) return ParseError::invalid_domain;
-  if (ascii.empty()) return ParseError::invalid_domain;
-  for (char c : ascii) {
-    if (is_forbidden_domain_byte(static_cast<unsigned char>(c))) return ParseError::invalid_domain_character;
+  const size_t start = out.size();
+  ParseError error = ParseError::none;
+  if (append_plain_ascii_domain(input, out, error)) {
+    return error == ParseError::none ? finish_domain(out, start) : error;
   }
-  if (ends_in_a_number(ascii)) return parse_ipv4(ascii, out);
-  out += ascii;
-  return ParseError::none;
+
+  thread_local std::string decoded;
+  decoded.clear();
+  percent_decode(input, decoded);
+  if (!domain_to_ascii(decoded, out)) {
+    out.resize(start);
+    return ParseError::invalid_domain;
+  }
+  for (size_t i = start; i < out.size(); ++i) {
+    if (is_forbidden_domain_byte(static_cast<unsigned char>(out[i]))) {
+      out.resize(start);
+      return ParseError::invalid_domain_character;
+    }
+  }
+  return finish_domain(out, start);
 }
 
 void percent_decode(std::string_view text, std::string& out) {

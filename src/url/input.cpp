@@ -1,5 +1,8 @@
 #include "url/input.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tovi::url::detail {
 namespace {
 
@@ -41,6 +44,15 @@ Sequence read_sequence(std::string_view text, size_t i) {
   return {length, true};
 }
 
+// Whether any of the 8 bytes is non-ASCII, a tab, LF or CR (the word-at-a-time zero-byte test).
+bool has_byte_to_clean(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  auto has_zero = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  return (word & kHighs) != 0 || has_zero(word ^ (kOnes * '\t')) || has_zero(word ^ (kOnes * '\n')) ||
+         has_zero(word ^ (kOnes * '\r'));
+}
+
 }  // namespace
 
 std::string_view clean_input(std::string_view input, std::string& scratch) {
@@ -48,7 +60,13 @@ std::string_view clean_input(std::string_view input, std::string& scratch) {
   while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) input.remove_suffix(1);
 
   bool clean = true;
-  for (size_t i = 0; i < input.size();) {
+  size_t i = 0;
+  for (; i + 8 <= input.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, input.data() + i, 8);
+    if (has_byte_to_clean(word)) break;
+  }
+  while (i < input.size()) {
     const auto c = static_cast<unsigned char>(input[i]);
     if (c == '\t' || c == '\n' || c == '\r') {
       clean = false;
@@ -69,7 +87,7 @@ std::string_view clean_input(std::string_view input, std::string& scratch) {
 
   scratch.clear();
   scratch.reserve(input.size() + 8);
-  for (size_t i = 0; i < input.size();) {
+  for (i = 0; i < input.size();) {
     const auto c = static_cast<unsigned char>(input[i]);
     if (c == '\t' || c == '\n' || c == '\r') {
       ++i;

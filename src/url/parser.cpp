@@ -81,6 +81,7 @@ struct Components {
 constexpr bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 constexpr char to_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
+constexpr bool is_scheme_char(int c) { return is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.'; }
 
 bool is_windows_drive_letter(std::string_view s) {
   return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
@@ -194,37 +195,35 @@ ParseError Parser::parse(std::string_view raw_input, const Url* base_url, Url& u
     switch (state) {
       case State::scheme_start:
         if (is_alpha(c)) {
-          u.scheme.push_back(to_lower(c));
-          state = State::scheme;
-        } else {
-          state = State::no_scheme;
-          --p;
+          // Read the whole scheme at once; the scheme state then sees the ":" that ends it.
+          ptrdiff_t end = p + 1;
+          while (end < n && is_scheme_char(input[end])) ++end;
+          if (at(end) == ':') {
+            for (ptrdiff_t i = p; i < end; ++i) u.scheme.push_back(to_lower(input[i]));
+            state = State::scheme;
+            p = end - 1;
+            break;
+          }
         }
+        state = State::no_scheme;
+        p = -1;
         break;
 
       case State::scheme:
-        if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-          u.scheme.push_back(to_lower(c));
-        } else if (c == ':') {
-          u.type = detail::scheme_type(u.scheme);
-          if (u.type == SchemeType::file) {
-            state = State::file;
-          } else if (u.special() && base && base->scheme == u.scheme) {
-            state = State::special_relative_or_authority;
-          } else if (u.special()) {
-            state = State::special_authority_slashes;
-          } else if (at(p + 1) == '/') {
-            state = State::path_or_authority;
-            ++p;
-          } else {
-            u.opaque_path = true;
-            state = State::opaque_path;
-          }
+        // c is the ":" that ends the scheme.
+        u.type = detail::scheme_type(u.scheme);
+        if (u.type == SchemeType::file) {
+          state = State::file;
+        } else if (u.special() && base && base->scheme == u.scheme) {
+          state = State::special_relative_or_authority;
+        } else if (u.special()) {
+          state = State::special_authority_slashes;
+        } else if (at(p + 1) == '/') {
+          state = State::path_or_authority;
+          ++p;
         } else {
-          // Not a scheme after all: read the whole input again as relative.
-          u.scheme.clear();
-          state = State::no_scheme;
-          p = -1;
+          u.opaque_path = true;
+          state = State::opaque_path;
         }
         break;
 
@@ -498,28 +497,32 @@ ParseError Parser::parse(std::string_view raw_input, const Url* base_url, Url& u
         break;
 
       case State::path: {
-        // Take the whole segment at once.
+        // Take the whole segment at once, writing it straight into the path.
         ptrdiff_t end = p;
         while (end < n) {
           const char ch = input[end];
           if (ch == '/' || ch == '?' || ch == '#' || (u.special() && ch == '\\')) break;
           ++end;
         }
-        detail::append_encoded(buffer, input.substr(p, end - p), detail::kPathSet);
+        const size_t segment_start = u.path.size();
+        u.path.push_back('/');
+        u.path += buffer;  // a drive letter that file_host handed over, else empty
+        buffer.clear();
+        detail::append_encoded(u.path, input.substr(p, end - p), detail::kPathSet);
         p = end;
         c = at(p);
         const bool slash = c == '/' || (u.special() && c == '\\');
-        if (is_double_dot(buffer)) {
+        const std::string_view segment = std::string_view(u.path).substr(segment_start + 1);
+        if (is_double_dot(segment)) {
+          u.path.resize(segment_start);
           shorten_path(u);
           if (!slash) u.path.push_back('/');
-        } else if (is_single_dot(buffer)) {
+        } else if (is_single_dot(segment)) {
+          u.path.resize(segment_start);
           if (!slash) u.path.push_back('/');
-        } else {
-          if (u.type == SchemeType::file && u.path.empty() && is_windows_drive_letter(buffer)) buffer[1] = ':';
-          u.path.push_back('/');
-          u.path += buffer;
+        } else if (u.type == SchemeType::file && segment_start == 0 && is_windows_drive_letter(segment)) {
+          u.path[2] = ':';
         }
-        buffer.clear();
         if (c == '?') {
           u.has_query = true;
           state = State::query;

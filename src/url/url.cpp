@@ -89,13 +89,13 @@ std::optional<std::string_view> Url::fragment() const {
 std::string Url::search() const {
   const auto text = query();
   if (!text || text->empty()) return {};
-  return "?" + std::string(*text);
+  return href_.substr(query_begin_, text->size() + 1);  // with its "?"
 }
 
 std::string Url::hash() const {
   const auto text = fragment();
   if (!text || text->empty()) return {};
-  return "#" + std::string(*text);
+  return href_.substr(fragment_begin_);  // with its "#"
 }
 
 std::string Url::origin() const {
