@@ -178,10 +178,10 @@ BaseView Parser::view(const Url& url) {
 ParseError Parser::parse(std::string_view raw_input, const Url* base_url, Url& url) {
   thread_local std::string cleaned;
   thread_local Components parts;
-  thread_local std::string buffer;
   const std::string_view input = detail::clean_input(raw_input, cleaned);
   parts.clear();
-  buffer.clear();
+  // "file://C|/x": file_host hands the drive letter, which is no host, to the path as its first segment.
+  std::string_view drive_letter;
   Components& u = parts;
   std::optional<BaseView> base;
   if (base_url) base = view(*base_url);
@@ -464,8 +464,7 @@ ParseError Parser::parse(std::string_view raw_input, const Url* base_url, Url& u
         const std::string_view host = input.substr(p, end - p);
         p = end - 1;
         if (is_windows_drive_letter(host)) {
-          // "file://C|/x": the drive letter is the first path segment, not a host.
-          buffer = host;
+          drive_letter = host;
           state = State::path;
         } else if (host.empty()) {
           u.host.clear();
@@ -506,8 +505,8 @@ ParseError Parser::parse(std::string_view raw_input, const Url* base_url, Url& u
         }
         const size_t segment_start = u.path.size();
         u.path.push_back('/');
-        u.path += buffer;  // a drive letter that file_host handed over, else empty
-        buffer.clear();
+        u.path += drive_letter;
+        drive_letter = {};
         detail::append_encoded(u.path, input.substr(p, end - p), detail::kPathSet);
         p = end;
         c = at(p);
