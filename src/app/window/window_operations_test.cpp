@@ -125,7 +125,9 @@ TEST_F(WindowOperations, ToggleHidesWhenAnyWindowIsOnScreenElseShowsAll) {
     for (const WindowState& state : c.windows) {
       const auto window = app.fake_window(state.label);
       EXPECT_EQ(window->visible, c.shows) << state.label;
-      if (c.shows) EXPECT_FALSE(window->minimized) << state.label;
+      if (c.shows) {
+        EXPECT_FALSE(window->minimized) << state.label;
+      }
       EXPECT_EQ(window->focused, c.focused != nullptr && state.label == std::string(c.focused)) << state.label;
     }
   }
