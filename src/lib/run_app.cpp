@@ -14,17 +14,20 @@
 namespace tovi::lib {
 namespace {
 
-[[noreturn]] void end_process(int code) {
-  std::fflush(stdout);
+// Ends the process at once: a start-up that fails may leave threads of the shell running, which must
+// not race the static destructors that a normal exit would run.
+[[noreturn]] void end_process_now(int code) {
+  std::cout.flush();
   std::cerr.flush();
-  std::exit(code);
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace
 
 void fatal_start_up_error(std::string_view message) {
   std::cerr << message << '\n';
-  end_process(kFatalStartupExitCode);
+  end_process_now(kFatalStartupExitCode);
 }
 
 Startup default_startup(shell::Backend& backend, PluginFactory& plugins) {
@@ -74,20 +77,21 @@ void run_app(const Startup& startup) {
   if (!finished.ok()) fatal_start_up_error(finished.error());
   if (!finished.value() || !context) {
     std::cerr << "the generated " << shell::kShellName << " `Context` panicked during creation" << '\n';
-    end_process(kContextFailedExitCode);
+    end_process_now(kContextFailedExitCode);
   }
 
   // Step 11: the application.
   auto app = startup.backend.build(std::move(builder), std::move(*context));
   if (!app.ok()) {
     std::cerr << "[Tovi] Fatal error while building " << shell::kShellName << " application: " << app.error() << '\n';
-    end_process(kBuildFailedExitCode);
+    end_process_now(kBuildFailedExitCode);
   }
 
   // Step 12: the event loop; it returns only when the application ends.
   int code = app.value()->run(make_run_event_handler(flags.remember_last_url));
   app.value().reset();
-  end_process(code);
+  std::fflush(nullptr);
+  std::exit(code);
 }
 
 void run(const Startup& startup) { run_app(startup); }
