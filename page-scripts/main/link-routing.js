@@ -186,11 +186,8 @@ function getFilenameFromUrl(url) {
   } catch (error) {
     return `image-${stamp}.png`;
   }
-  // The "path" of a data: address is its payload, never a file name.
-  if (parsed.protocol !== 'data:') {
-    const lastSegment = parsed.pathname.slice(parsed.pathname.lastIndexOf('/') + 1);
-    if (lastSegment && lastSegment.includes('.')) return lastSegment;
-  }
+  const lastSegment = parsed.pathname.slice(parsed.pathname.lastIndexOf('/') + 1);
+  if (lastSegment && lastSegment.includes('.')) return lastSegment;
   return `image-${stamp}.${imageExtensionOf(String(url))}`;
 }
 

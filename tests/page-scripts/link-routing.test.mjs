@@ -360,3 +360,28 @@ test('a frame link sent before the page is ready is opened once it is', async ()
     await tab.close();
   }
 });
+
+test('proposed file names', async () => {
+  const tab = await h.open('/index.html');
+  try {
+    const STAMP = '\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d-\\d{3}Z';
+    const cases = [
+      // [address, expected name or pattern of a generated one]
+      ['https://example.org/files/report%20v2.pdf?x=1', 'report%20v2.pdf'],
+      ['https://example.org/a.b/photo', `^image-${STAMP}\\.png$`],
+      ['data:image/svg+xml,%3Csvg xmlns=%22http://www.w3.org/2000/svg%22/%3E', `^image-${STAMP}\\.svg$`],
+      ['data:image/jpeg;base64,/9j/4AAQ', `^image-${STAMP}\\.jpg$`],
+      ['https://cdn.example.org/render?format=webp', `^image-${STAMP}\\.webp$`],
+      ['https://cdn.example.org/img?src=a.png&fallback=b.jpg', `^image-${STAMP}\\.jpg$`],
+      ['not an address', `^image-${STAMP}\\.png$`],
+    ];
+    const names = await tab.page.evaluate((list) => list.map(([url]) => getFilenameFromUrl(url)), cases);
+    names.forEach((name, i) => {
+      const expected = cases[i][1];
+      if (expected.startsWith('^')) assert.match(name, new RegExp(expected), cases[i][0]);
+      else assert.equal(name, expected, cases[i][0]);
+    });
+  } finally {
+    await tab.close();
+  }
+});
