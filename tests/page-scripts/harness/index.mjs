@@ -61,7 +61,9 @@ function mainFrameOnly(text) {
  *   shell         false: no page object at all. Otherwise { replies: { cmd: reply }, window: false to have no
  *                 current window, windowReplies: { isFullscreen | setFullscreen | startDragging: reply } }
  *   before        script texts injected before everything else, in every frame
+ *   after         script texts injected after the page scripts, in every frame
  *   context       options for browser.newContext (locale, colorScheme, viewport, ...)
+ *   pageScripts   false: inject neither the configuration nor the page scripts (a baseline)
  *   waitUntil     navigation event to wait for ('load' by default); goto: false opens about:blank only
  */
 async function openTab(browser, site, target, options = {}) {
@@ -91,12 +93,15 @@ async function openTab(browser, site, target, options = {}) {
   if (shellOptions) {
     await addTopLevelInitScript(context, fakeShellSource({ withWindow: shellOptions.window !== false }), 'fake-shell.js');
   }
-  const configScript = options.configScript ?? `window.toviConfig = ${JSON.stringify(config)}`;
-  await addTopLevelInitScript(context, configScript, 'config.js');
-  for (const script of pageScripts(config)) {
-    const text = script.frames === 'main' ? mainFrameOnly(script.text) : script.text;
-    await addTopLevelInitScript(context, text, script.name);
+  if (options.pageScripts !== false) {
+    const configScript = options.configScript ?? `window.toviConfig = ${JSON.stringify(config)}`;
+    await addTopLevelInitScript(context, configScript, 'config.js');
+    for (const script of pageScripts(config)) {
+      const text = script.frames === 'main' ? mainFrameOnly(script.text) : script.text;
+      await addTopLevelInitScript(context, text, script.name);
+    }
   }
+  for (const [i, text] of (options.after ?? []).entries()) await addTopLevelInitScript(context, text, `after-${i}.js`);
 
   const page = await context.newPage();
   const consoleMessages = [];
