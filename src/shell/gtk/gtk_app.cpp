@@ -1,0 +1,346 @@
+#include "shell/gtk/gtk_app.h"
+
+#include <cstdio>
+
+#include "shell/core_plugins.h"
+#include "shell/gtk/gtk_window.h"
+#include "url/url.h"
+
+namespace tovi::shell::gtk {
+namespace {
+
+// A tray icon the application keeps without showing it (no tray factory installed).
+class KeptTray : public Tray {
+ public:
+  explicit KeptTray(TraySpec spec) : spec_(std::move(spec)) {}
+  const std::string& id() const override { return spec_.id; }
+  Status<> set_icon(const Image& icon) override {
+    spec_.icon = icon;
+    return Ok{};
+  }
+  Status<> set_menu(std::optional<Menu> menu) override {
+    spec_.menu = std::move(menu);
+    return Ok{};
+  }
+  Status<> set_tooltip(std::optional<std::string> tooltip) override {
+    spec_.tooltip = std::move(tooltip);
+    return Ok{};
+  }
+
+ private:
+  TraySpec spec_;
+};
+
+Image image_of(const RgbaImage& image) {
+  return Image::borrowed(image.width, image.height,
+                         std::span(reinterpret_cast<const std::uint8_t*>(image.rgba.data()), image.rgba.size()));
+}
+
+}  // namespace
+
+GtkApp::GtkApp(AppBuilder builder, AppContext context)
+    : builder_(std::move(builder)),
+      context_(std::move(context)),
+      web_contexts_(*this),
+      router_(
+          [this](std::string_view command, const CallSource& source) -> Status<std::string> {
+            auto page = url::Url::parse(source.page_url);
+            if (!page) return unexpected(not_allowed_error(command));
+            return context_.permissions.authorize(command, permissions::Caller{source.label, *page, source.main_frame});
+          },
+          [this](std::string_view name) { return plugin(name); }, builder_.command_handler()) {
+  plugins_ = make_core_plugins();
+  for (const auto& added : builder_.plugins()) plugins_.push_back(added);
+}
+
+GtkApp::~GtkApp() = default;
+
+Status<> GtkApp::finish_build() {
+  for (const auto& each : std::vector(plugins_)) {
+    if (auto status = each->on_build(*this); !status.ok()) return status;
+  }
+  if (context_.settings.tray) {
+    const TrayEntry& entry = *context_.settings.tray;
+    TraySpec spec;
+    spec.id = entry.id.empty() ? "main" : entry.id;
+    if (context_.tray_icon.width > 0) spec.icon = image_of(context_.tray_icon);
+    spec.title = entry.title;
+    spec.tooltip = entry.tooltip;
+    spec.menu_on_left_click = entry.menu_on_left_click;
+    if (auto created = create_tray(std::move(spec)); !created.ok()) return unexpected(created.error());
+  }
+  return Ok{};
+}
+
+std::vector<std::string> GtkApp::page_scripts() const {
+  std::vector<std::string> scripts(context_.plugin_page_scripts.begin(), context_.plugin_page_scripts.end());
+  std::lock_guard lock(mutex_);
+  for (const auto& each : plugins_) {
+    for (auto& script : each->page_scripts()) scripts.push_back(std::move(script));
+  }
+  return scripts;
+}
+
+Result<WindowHandle> GtkApp::build_window(WindowSpec spec) {
+  return executor_.call_on_main([&]() -> Result<WindowHandle> {
+    if (get_window(spec.label)) return unexpected("a window with the label `" + spec.label + "` already exists");
+    auto created = GtkWebWindow::create(*this, std::move(spec));
+    if (!created.ok()) return unexpected(created.error());
+    std::vector<std::shared_ptr<Plugin>> to_tell;
+    {
+      std::lock_guard lock(mutex_);
+      windows_.push_back(*created);
+      to_tell = plugins_;
+    }
+    WindowHandle handle = *created;
+    for (auto& each : to_tell) each->on_window_created(*this, handle);
+    return handle;
+  });
+}
+
+WindowHandle GtkApp::get_window(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& window : windows_) {
+    if (window->label() == label) return window;
+  }
+  return nullptr;
+}
+
+std::vector<WindowHandle> GtkApp::windows() const {
+  std::lock_guard lock(mutex_);
+  return {windows_.begin(), windows_.end()};
+}
+
+std::shared_ptr<GtkWebWindow> GtkApp::window_for_view(WebKitWebView* view) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& window : windows_) {
+    if (window->view() == view) return window;
+  }
+  return nullptr;
+}
+
+std::optional<Image> GtkApp::default_window_icon() const {
+  if (context_.default_window_icon.width == 0) return std::nullopt;
+  return image_of(context_.default_window_icon);
+}
+
+Status<> GtkApp::add_capability(const permissions::Capability& capability) {
+  return executor_.call_on_main([&]() -> Status<> {
+    auto added = context_.permissions.add_capability(capability);
+    if (!added.ok()) return unexpected(added.error());
+    return Ok{};
+  });
+}
+
+Status<> GtkApp::add_plugin(std::shared_ptr<Plugin> added) {
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& each : plugins_) {
+      if (each->name() == added->name()) return unexpected("plugin " + std::string(added->name()) + " is already added");
+    }
+    plugins_.push_back(added);
+  }
+  return added->on_build(*this);
+}
+
+std::shared_ptr<Plugin> GtkApp::plugin(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& each : plugins_) {
+    if (each->name() == name) return each;
+  }
+  return nullptr;
+}
+
+Result<TrayHandle> GtkApp::create_tray(TraySpec spec) {
+  return executor_.call_on_main([&]() -> Result<TrayHandle> {
+    if (spec.id.empty()) spec.id = "tray-" + std::to_string(++tray_counter_);
+    if (tray(spec.id)) return unexpected("a tray icon with the id `" + spec.id + "` already exists");
+    TrayHandle created;
+    if (tray_factory_) {
+      auto made = tray_factory_(*this, std::move(spec));
+      if (!made.ok()) return unexpected(made.error());
+      created = *made;
+    } else {
+      created = std::make_shared<KeptTray>(std::move(spec));
+    }
+    std::lock_guard lock(mutex_);
+    trays_.push_back(created);
+    return created;
+  });
+}
+
+TrayHandle GtkApp::remove_tray(std::string_view id) {
+  std::lock_guard lock(mutex_);
+  for (auto it = trays_.begin(); it != trays_.end(); ++it) {
+    if ((*it)->id() == id) {
+      TrayHandle removed = *it;
+      trays_.erase(it);
+      return removed;
+    }
+  }
+  return nullptr;
+}
+
+TrayHandle GtkApp::tray(std::string_view id) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& each : trays_) {
+    if (each->id() == id) return each;
+  }
+  return nullptr;
+}
+
+Status<> GtkApp::open_uri(const std::string& uri) {
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    std::string text = error ? error->message : "no handler for the address";
+    if (error) g_error_free(error);
+    return unexpected(std::move(text));
+  }
+  return Ok{};
+}
+
+Result<std::filesystem::path> GtkApp::data_home() const {
+  const char* folder = g_get_user_data_dir();  // $XDG_DATA_HOME, else ~/.local/share
+  if (!folder || !*folder) return unexpected(std::string("no user data folder"));
+  return std::filesystem::path(folder);
+}
+
+Result<std::filesystem::path> GtkApp::app_data_dir() const {
+  auto home = data_home();
+  if (!home.ok()) return home;
+  return *home / identifier();
+}
+
+Result<std::filesystem::path> GtkApp::download_dir() const {
+  if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); folder && *folder) {
+    return std::filesystem::path(folder);
+  }
+  auto home = home_dir();
+  if (!home.ok()) return home;
+  return *home / "Downloads";
+}
+
+Result<std::filesystem::path> GtkApp::home_dir() const {
+  const char* folder = g_get_home_dir();
+  if (!folder || !*folder) return unexpected(std::string("no home folder"));
+  return std::filesystem::path(folder);
+}
+
+std::optional<double> GtkApp::primary_monitor_scale() const {
+  return const_cast<GlibExecutor&>(executor_).call_on_main([]() -> std::optional<double> {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor_at_point(display, 0, 0);
+    if (!monitor) return std::nullopt;
+    return static_cast<double>(gdk_monitor_get_scale_factor(monitor));
+  });
+}
+
+Result<std::optional<std::string>> GtkApp::read_asset(std::string_view path) const {
+  return context_.assets.read(path);
+}
+
+// ---- events (main thread) ----
+
+void GtkApp::emit_run_event(const RunEvent& event) {
+  if (run_handler_) run_handler_(*this, event);
+  std::vector<std::shared_ptr<Plugin>> to_tell;
+  {
+    std::lock_guard lock(mutex_);
+    to_tell = plugins_;
+  }
+  for (auto& each : to_tell) each->on_run_event(*this, event);
+}
+
+void GtkApp::on_page_load(const std::shared_ptr<GtkWebWindow>& window, const PageLoadEvent& event) {
+  if (builder_.page_load_hook()) builder_.page_load_hook()(*this, window, event);
+}
+
+bool GtkApp::on_close_requested(const std::shared_ptr<GtkWebWindow>& window) {
+  WindowEvent event(WindowEventKind::CloseRequested);
+  WindowHandle handle = window;
+  if (builder_.window_event_handler()) builder_.window_event_handler()(*this, handle, event);
+  std::vector<std::shared_ptr<Plugin>> to_tell;
+  {
+    std::lock_guard lock(mutex_);
+    to_tell = plugins_;
+  }
+  for (auto& each : to_tell) each->on_window_event(*this, handle, event);
+  return event.close_prevented();
+}
+
+void GtkApp::on_window_event(const std::shared_ptr<GtkWebWindow>& window, WindowEventKind kind) {
+  WindowEvent event(kind);
+  WindowHandle handle = window;
+  if (builder_.window_event_handler()) builder_.window_event_handler()(*this, handle, event);
+  std::vector<std::shared_ptr<Plugin>> to_tell;
+  {
+    std::lock_guard lock(mutex_);
+    to_tell = plugins_;
+  }
+  for (auto& each : to_tell) each->on_window_event(*this, handle, event);
+}
+
+void GtkApp::on_window_destroyed(const std::shared_ptr<GtkWebWindow>& window) {
+  bool none_left = false;
+  {
+    std::lock_guard lock(mutex_);
+    std::erase(windows_, window);
+    none_left = windows_.empty();
+  }
+  on_window_event(window, WindowEventKind::Destroyed);
+  if (none_left) exit(0);
+}
+
+void GtkApp::on_invoke(const std::shared_ptr<GtkWebWindow>& /*window*/, InvokeCall call, const CallSource& source) {
+  router_.route(*this, std::move(call), source);
+}
+
+// ---- loop ----
+
+void GtkApp::run_setup() {
+  if (builder_.setup_hook()) {
+    if (auto status = builder_.setup_hook()(*this); !status.ok()) {
+      std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n", status.error().c_str());
+      exit(1);
+      return;
+    }
+  }
+  emit_run_event(RunEvent{RunEventKind::Ready, 0});
+}
+
+void GtkApp::exit(int code) {
+  if (exiting_.exchange(true)) return;
+  executor_.call_on_main([&] {
+    exit_code_ = code;
+    emit_run_event(RunEvent{RunEventKind::ExitRequested, code});
+    if (loop_running_) gtk_main_quit();
+  });
+}
+
+int GtkApp::run(RunEventHandler on_run_event) {
+  run_handler_ = std::move(on_run_event);
+  // The setup step runs as the loop's first piece of work, so its timers and tasks find a loop.
+  executor_.post_to_main([this] { run_setup(); });
+  loop_running_ = true;
+  if (!exiting_) gtk_main();
+  loop_running_ = false;
+  emit_run_event(RunEvent{RunEventKind::Exit, exit_code_});
+  // Close what is left, so profiles are flushed before the process ends.
+  for (const auto& window : windows()) {
+    if (!window) continue;
+    auto* gtk_window = static_cast<GtkWebWindow*>(window.get());
+    if (!gtk_window->closed()) gtk_widget_destroy(GTK_WIDGET(gtk_window->gtk_window()));
+  }
+  return exit_code_;
+}
+
+bool set_tray_factory(App& app, TrayFactory factory) {
+  auto* gtk_app = dynamic_cast<GtkApp*>(&app);
+  if (!gtk_app) return false;
+  gtk_app->set_tray_factory(std::move(factory));
+  return true;
+}
+
+}  // namespace tovi::shell::gtk

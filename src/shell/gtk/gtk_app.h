@@ -1,0 +1,95 @@
+// The running application on GTK 3 and WebKitGTK: owns the windows, the web contexts, the
+// plugins, the context's tables and assets, and the main loop.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/app_builder.h"
+#include "shell/context/app_context.h"
+#include "shell/gtk/glib_executor.h"
+#include "shell/gtk/tray_factory.h"
+#include "shell/gtk/web_contexts.h"
+#include "shell/invoke_router.h"
+
+namespace tovi::shell::gtk {
+
+class GtkWebWindow;
+
+class GtkApp : public App {
+ public:
+  GtkApp(AppBuilder builder, AppContext context);
+  ~GtkApp() override;
+
+  Result<WindowHandle> build_window(WindowSpec spec) override;
+  WindowHandle get_window(std::string_view label) const override;
+  std::vector<WindowHandle> windows() const override;
+  std::optional<Image> default_window_icon() const override;
+  Status<> add_capability(const permissions::Capability& capability) override;
+  Status<> add_plugin(std::shared_ptr<Plugin> plugin) override;
+  std::shared_ptr<Plugin> plugin(std::string_view name) const override;
+  Result<TrayHandle> create_tray(TraySpec spec) override;
+  TrayHandle remove_tray(std::string_view id) override;
+  TrayHandle tray(std::string_view id) const override;
+  Status<> open_uri(const std::string& uri) override;
+  void exit(int code) override;
+  Executor& executor() override { return executor_; }
+  GlibExecutor& glib_executor() { return executor_; }
+  const std::string& identifier() const override { return context_.settings.identifier; }
+  Result<std::filesystem::path> data_home() const override;
+  Result<std::filesystem::path> app_data_dir() const override;
+  Result<std::filesystem::path> download_dir() const override;
+  Result<std::filesystem::path> home_dir() const override;
+  std::optional<double> primary_monitor_scale() const override;
+  int run(RunEventHandler on_run_event) override;
+
+  // Runs the plugins' build step and creates the context's tray entry; an error fails the build.
+  Status<> finish_build();
+  void set_tray_factory(TrayFactory factory) { tray_factory_ = std::move(factory); }
+
+  // For the windows (main thread).
+  const AppContext& context() const { return context_; }
+  WebContexts& web_contexts() { return web_contexts_; }
+  std::vector<std::string> page_scripts() const;
+  std::shared_ptr<GtkWebWindow> window_for_view(WebKitWebView* view) const;
+  void on_page_load(const std::shared_ptr<GtkWebWindow>& window, const PageLoadEvent& event);
+  // Returns true when the close was prevented.
+  bool on_close_requested(const std::shared_ptr<GtkWebWindow>& window);
+  void on_window_event(const std::shared_ptr<GtkWebWindow>& window, WindowEventKind kind);
+  void on_window_destroyed(const std::shared_ptr<GtkWebWindow>& window);
+  void on_invoke(const std::shared_ptr<GtkWebWindow>& window, InvokeCall call, const CallSource& source);
+  // The asset of the local origin at `path`; nullopt when there is none.
+  Result<std::optional<std::string>> read_asset(std::string_view path) const;
+
+ private:
+  void emit_run_event(const RunEvent& event);
+  void run_setup();
+
+  GlibExecutor executor_;
+  AppBuilder builder_;
+  AppContext context_;
+  WebContexts web_contexts_;
+  InvokeRouter router_;
+
+  mutable std::mutex mutex_;  // guards windows_, plugins_ and trays_ for callers on other threads
+  std::vector<std::shared_ptr<GtkWebWindow>> windows_;
+  std::vector<std::shared_ptr<Plugin>> plugins_;
+  std::vector<TrayHandle> trays_;
+  std::size_t tray_counter_ = 0;
+  TrayFactory tray_factory_;
+
+  RunEventHandler run_handler_;
+  std::atomic<bool> exiting_{false};
+  int exit_code_ = 0;
+  bool loop_running_ = false;
+};
+
+}  // namespace tovi::shell::gtk

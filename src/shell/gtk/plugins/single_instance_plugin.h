@@ -1,0 +1,19 @@
+// The single-instance plugin on Linux: the first instance holds a lock file and listens on a Unix
+// domain socket in a private runtime folder named after the identifier; a later launch finds the
+// lock taken, sends its arguments and working directory over the socket and ends with status 0.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "shell/single_instance.h"
+
+namespace tovi::shell::gtk {
+
+std::shared_ptr<SingleInstancePlugin> make_single_instance_plugin(SecondInstanceHandler on_second_instance);
+
+// The same, with the folder given (tests use their own).
+std::shared_ptr<SingleInstancePlugin> make_single_instance_plugin_in(std::filesystem::path folder,
+                                                                     SecondInstanceHandler on_second_instance);
+
+}  // namespace tovi::shell::gtk

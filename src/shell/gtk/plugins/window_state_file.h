@@ -1,0 +1,49 @@
+// The window-state record kept in ".window-state.json": per window label, the properties last
+// saved. Plain data and file handling, free of GTK, so it reads and tests on its own.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace tovi::shell::gtk {
+
+// A property is absent until a save with its flag has recorded it.
+struct WindowStateRecord {
+  std::optional<double> width;   // inner size, logical pixels
+  std::optional<double> height;
+  std::optional<double> x;       // position, logical pixels (the one before maximizing)
+  std::optional<double> y;
+  std::optional<bool> maximized;
+  std::optional<bool> visible;
+  std::optional<bool> decorated;
+  std::optional<bool> fullscreen;
+
+  bool operator==(const WindowStateRecord&) const = default;
+};
+
+// By window label.
+using WindowStates = std::map<std::string, WindowStateRecord, std::less<>>;
+
+inline constexpr std::string_view kWindowStateFileName = ".window-state.json";
+// Larger files are not ours: the record of a few windows takes a few hundred bytes.
+inline constexpr std::uintmax_t kMaxWindowStateFileSize = 1 << 20;
+
+// Reads the document; a value of the wrong type or out of range makes the whole document invalid.
+// Unknown members are skipped.
+Result<WindowStates> parse_window_states(std::string_view text);
+std::string serialize_window_states(const WindowStates& states);
+
+// A missing file reads as no states. Other failures (unreadable, too large, invalid) give a text
+// that names the file.
+Result<WindowStates> read_window_state_file(const std::filesystem::path& file);
+// Writes a temporary file beside `file`, then renames it over `file`: a failure leaves the old
+// file as it was and no temporary behind. Creates the folder when missing.
+Status<> write_window_state_file(const std::filesystem::path& file, const WindowStates& states);
+
+}  // namespace tovi::shell::gtk

@@ -1,0 +1,211 @@
+#include "shell/gtk/plugins/window_state_plugin.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "shell/app.h"
+#include "shell/gtk/plugins/window_state_file.h"
+
+namespace tovi::shell::gtk {
+namespace {
+
+namespace flag = window_state_flag;
+
+// The size and position of a window neither maximized nor fullscreen: what a maximized window
+// returns to, and so what is worth remembering for it.
+struct NormalGeometry {
+  LogicalSize size;
+  LogicalPosition position;
+};
+
+// Whether a rectangle at this position shows at least partly on some monitor, so that a window
+// is never restored out of sight after a monitor went away.
+bool on_some_monitor(double x, double y, double width, double height) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return true;
+  const int count = gdk_display_get_n_monitors(display);
+  if (count == 0) return true;
+  for (int i = 0; i < count; ++i) {
+    GdkRectangle area;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
+    if (x < area.x + area.width && x + width > area.x && y < area.y + area.height && y + height > area.y) return true;
+  }
+  return false;
+}
+
+class GtkWindowStatePlugin : public WindowStatePlugin {
+ public:
+  explicit GtkWindowStatePlugin(std::uint32_t flags) : flags_(flags) {}
+
+  Status<> on_build(App& app) override {
+    auto folder = app.app_data_dir();
+    if (!folder.ok()) {
+      std::fprintf(stderr, "[Tovi] Window state is not kept: %s\n", folder.error().c_str());
+      return Ok{};
+    }
+    std::lock_guard lock(mutex_);
+    file_ = *folder / kWindowStateFileName;
+    auto states = read_window_state_file(*file_);
+    if (!states.ok()) {
+      std::fprintf(stderr, "[Tovi] Ignoring the window state file: %s\n", states.error().c_str());
+    } else {
+      states_ = std::move(*states);
+    }
+    return Ok{};
+  }
+
+  void on_window_created(App&, const WindowHandle& window) override {
+    std::optional<WindowStateRecord> saved;
+    {
+      std::lock_guard lock(mutex_);
+      if (auto found = states_.find(window->label()); found != states_.end()) saved = found->second;
+    }
+    if (saved) restore(*window, *saved);
+  }
+
+  void on_window_event(App&, const WindowHandle& window, const WindowEvent& event) override {
+    switch (event.kind()) {
+      case WindowEventKind::Moved:
+      case WindowEventKind::Resized:
+        track_normal_geometry(*window);
+        break;
+      case WindowEventKind::CloseRequested:
+        if (!event.close_prevented()) {
+          auto record = record_of(*window, flags_);
+          if (auto saved = merge_and_write({{window->label(), record}}); !saved.ok()) report(saved.error());
+        }
+        break;
+      case WindowEventKind::Destroyed: {
+        std::lock_guard lock(mutex_);
+        normal_.erase(window->label());
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void on_run_event(App& app, const RunEvent& event) override {
+    if (event.kind != RunEventKind::Exit) return;
+    if (auto saved = save_window_state(app, flags_); !saved.ok()) report(saved.error());
+  }
+
+  Status<> save_window_state(App& app, std::uint32_t flags) override {
+    // Ask the windows first and lock afterwards: a window answers on the main thread, which may be
+    // waiting for this lock in on_window_event.
+    std::vector<std::pair<std::string, WindowStateRecord>> records;
+    for (const auto& window : app.windows()) {
+      if (window) records.emplace_back(window->label(), record_of(*window, flags));
+    }
+    return merge_and_write(records);
+  }
+
+ private:
+  void restore(Window& window, const WindowStateRecord& saved) {
+    if ((flags_ & flag::kDecorations) && saved.decorated) (void)window.set_decorations(*saved.decorated);
+    if ((flags_ & flag::kSize) && saved.width && saved.height) {
+      (void)window.set_inner_size(LogicalSize{*saved.width, *saved.height});
+    }
+    if ((flags_ & flag::kPosition) && saved.x && saved.y) {
+      auto size = window.inner_size();
+      const LogicalSize extent = size.ok() ? *size : LogicalSize{1, 1};
+      if (on_some_monitor(*saved.x, *saved.y, extent.width, extent.height)) {
+        (void)window.set_position(LogicalPosition{*saved.x, *saved.y});
+      }
+    }
+    if ((flags_ & flag::kMaximized) && saved.maximized.value_or(false)) (void)window.maximize();
+    if ((flags_ & flag::kFullscreen) && saved.fullscreen.value_or(false)) (void)window.set_fullscreen(true);
+    if ((flags_ & flag::kVisible) && saved.visible) {
+      (void)(*saved.visible ? window.show() : window.hide());
+    }
+  }
+
+  void track_normal_geometry(Window& window) {
+    auto maximized = window.is_maximized();
+    auto fullscreen = window.is_fullscreen();
+    if (!maximized.ok() || !fullscreen.ok() || *maximized || *fullscreen) return;
+    auto size = window.inner_size();
+    auto position = window.position();
+    if (!size.ok() || !position.ok()) return;
+    std::lock_guard lock(mutex_);
+    normal_[window.label()] = NormalGeometry{*size, *position};
+  }
+
+  WindowStateRecord record_of(Window& window, std::uint32_t flags) {
+    WindowStateRecord record;
+    const bool maximized = window.is_maximized().ok() && window.is_maximized().value();
+    const bool fullscreen = window.is_fullscreen().ok() && window.is_fullscreen().value();
+    std::optional<NormalGeometry> normal;
+    if (maximized || fullscreen) {
+      std::lock_guard lock(mutex_);
+      if (auto found = normal_.find(window.label()); found != normal_.end()) normal = found->second;
+    }
+    if (flags & flag::kSize) {
+      auto size = normal ? Result<LogicalSize>(normal->size) : window.inner_size();
+      if (size.ok() && size->width >= 1 && size->height >= 1) {
+        record.width = size->width;
+        record.height = size->height;
+      }
+    }
+    if (flags & flag::kPosition) {
+      auto position = normal ? Result<LogicalPosition>(normal->position) : window.position();
+      if (position.ok()) {
+        record.x = position->x;
+        record.y = position->y;
+      }
+    }
+    if (flags & flag::kMaximized) record.maximized = maximized;
+    if (flags & flag::kFullscreen) record.fullscreen = fullscreen;
+    if (flags & flag::kVisible) {
+      if (auto visible = window.is_visible(); visible.ok()) record.visible = *visible;
+    }
+    if (flags & flag::kDecorations) {
+      if (auto decorated = window.is_decorated(); decorated.ok()) record.decorated = *decorated;
+    }
+    return record;
+  }
+
+  // Takes over the properties each record has, keeps what the saved state has beyond them, and
+  // writes the file.
+  Status<> merge_and_write(const std::vector<std::pair<std::string, WindowStateRecord>>& records) {
+    std::lock_guard lock(mutex_);
+    if (!file_) return unexpected(std::string("no application data folder"));
+    for (const auto& [label, record] : records) {
+      WindowStateRecord& kept = states_[label];
+      if (record.width) kept.width = record.width;
+      if (record.height) kept.height = record.height;
+      if (record.x) kept.x = record.x;
+      if (record.y) kept.y = record.y;
+      if (record.maximized) kept.maximized = record.maximized;
+      if (record.visible) kept.visible = record.visible;
+      if (record.decorated) kept.decorated = record.decorated;
+      if (record.fullscreen) kept.fullscreen = record.fullscreen;
+    }
+    return write_window_state_file(*file_, states_);
+  }
+
+  static void report(const std::string& error) {
+    std::fprintf(stderr, "[Tovi] Failed to save the window state: %s\n", error.c_str());
+  }
+
+  const std::uint32_t flags_;
+  std::mutex mutex_;  // guards file_, states_ and normal_
+  std::optional<std::filesystem::path> file_;
+  WindowStates states_;
+  std::map<std::string, NormalGeometry, std::less<>> normal_;
+};
+
+}  // namespace
+
+std::shared_ptr<WindowStatePlugin> make_window_state_plugin(std::uint32_t flags) {
+  return std::make_shared<GtkWindowStatePlugin>(flags);
+}
+
+}  // namespace tovi::shell::gtk

@@ -1,0 +1,308 @@
+// The GTK backend with the real engine: pages served on two loopback origins (A is granted, B is
+// not), and a page of the application's local origin. Pages report what they saw by POSTing to
+// origin A's /report; the test reads those reports.
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "json/reader.h"
+#include "shell/app.h"
+#include "shell/context/app_context.h"
+#include "shell/core_plugins.h"
+#include "shell/gtk/gtk_backend.h"
+#include "shell/gtk/gtk_window.h"
+
+namespace tovi::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A loopback server; reports are kept by their "name".
+class Site {
+ public:
+  Site() {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~Site() {
+    server_.stop();
+    thread_.join();
+  }
+  int port() const { return port_; }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  void page(const std::string& path, std::string html) {
+    server_.Get(path, [html](const httplib::Request&, httplib::Response& res) { res.set_content(html, "text/html"); });
+  }
+  void accept_reports() {
+    server_.Post("/report", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      auto name = field(req.body, "name");
+      reports_[name] = req.body;
+      res.set_header("Access-Control-Allow-Origin", "*");
+      res.set_content("ok", "text/plain");
+    });
+  }
+  std::optional<std::string> report(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto found = reports_.find(name);
+    if (found == reports_.end()) return std::nullopt;
+    return found->second;
+  }
+  // The raw JSON text of a top-level member of a report.
+  static std::string field(std::string_view report, std::string_view key) {
+    json::Reader reader(report);
+    std::string found;
+    (void)json::read_object(reader, "a report", [&](json::Reader& r, std::string_view name) -> json::ReadStatus {
+      auto value = r.raw_value();
+      if (!value.ok()) return unexpected(std::move(value).error());
+      if (name == key) found = std::string(*value);
+      return Ok{};
+    });
+    if (found.size() >= 2 && found.front() == '"') {
+      json::Reader string_reader(found);
+      auto text = string_reader.read_string();
+      if (text.ok()) return *text;
+    }
+    return found;
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::map<std::string, std::string> reports_;
+};
+
+// Sent by every page and frame: its name and whatever the page put in `window.result`.
+std::string reporter(const std::string& report_url) {
+  return "<script>function report(name, data) { fetch('" + report_url +
+         "', {method: 'POST', mode: 'no-cors', body: JSON.stringify(Object.assign({name}, data))}); }</script>";
+}
+
+// Each script notes its number and whether the page object was already there.
+std::vector<InitScript> order_scripts() {
+  auto note = [](const char* name) {
+    return std::string("(window.__order = window.__order || []).push('") + name +
+           "' + (typeof window.__TOVI__ === 'object' ? '+' : '-'));";
+  };
+  return {{note("s1"), ScriptFrames::AllFrames},
+          {note("s2"), ScriptFrames::MainFrameOnly},
+          {note("s3"), ScriptFrames::AllFrames}};
+}
+
+std::string brotli(std::string_view text) {
+  std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
+  size_t size = out.size();
+  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
+                        reinterpret_cast<const uint8_t*>(text.data()), &size, reinterpret_cast<uint8_t*>(out.data()));
+  out.resize(size);
+  return out;
+}
+
+bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+class Engine : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    granted_ = std::make_unique<Site>();
+    foreign_ = std::make_unique<Site>();
+    granted_->accept_reports();
+    const std::string report_url = granted_->origin() + "/report";
+    const std::string report = reporter(report_url);
+
+    // The top page of origin A, with a same-origin and a cross-origin subframe.
+    granted_->page("/main.html", report + R"(
+<iframe src="/same.html"></iframe><iframe src=")" + foreign_->origin() + R"(/cross.html"></iframe>
+<script>
+const attempt = (command, args) => window.__TOVI__.invoke(command, args)
+    .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }));
+(async () => {
+  const calls = {
+    echo: await attempt('echo', { text: 'hi', n: 2 }),
+    later: await attempt('later', {}),
+    refused: await attempt('not_granted', {}),
+    unknown: await attempt('granted_but_unknown', {}),
+    fullscreen: await attempt('plugin:window|is_fullscreen'),
+    bad_args: await attempt('plugin:window|set_fullscreen', { value: 'yes' }),
+    open_file: await attempt('plugin:shell|open', { path: 'file:///etc/passwd' }),
+  };
+  report('top', { order: window.__order, calls,
+                  current: window.__TOVI__.window.getCurrentWindow().label });
+})();
+</script>)");
+    granted_->page("/same.html", report + R"(<script>
+report('same', { order: window.__order, object: typeof window.__TOVI__ });
+</script>)");
+    // The cross-origin subframe tries every way to the bridge it could have.
+    foreign_->page("/cross.html", report + R"(<script>
+const tries = {};
+tries.own = typeof window.__TOVI__;
+tries.handler = typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tovi);
+try { tries.parent = typeof window.top.__TOVI__; } catch (e) { tries.parent = 'blocked'; }
+try {
+  window.top.dispatchEvent(new CustomEvent('tovi:invoke',
+      { detail: JSON.stringify({ id: 1, cmd: 'echo', args: '{"from":"cross"}' }) }));
+  tries.event = 'sent';
+} catch (e) { tries.event = 'blocked'; }
+report('cross', { order: window.__order, tries });
+</script>)");
+    // A top-level page of origin B: no grant covers it.
+    foreign_->page("/foreign.html", report + R"(<script>
+window.__TOVI__.invoke('echo', { from: 'foreign' })
+  .then((value) => report('foreign', { ok: true, value }),
+        (error) => report('foreign', { ok: false, error }));
+</script>)");
+
+    AppContext context;
+    context.settings.identifier = "com.example.enginetest";
+    context.settings.main_binary_name = "tovi-engine-test";
+    context.assets.add("/index.html", store(brotli(report + R"(<script>
+(async () => {
+  const asset = await fetch('/cli.js');
+  const missing = await fetch('/missing.js');
+  const echo = await window.__TOVI__.invoke('echo', { from: 'local' }).catch((e) => 'refused: ' + e);
+  report('local', { asset_status: asset.status, asset_text: await asset.text(),
+                    missing_status: missing.status, echo });
+})();
+</script>)")));
+    context.assets.add("/cli.js", store(brotli("console.log('cli');")));
+
+    std::vector<std::string_view> app_commands = {"echo", "later", "granted_but_unknown"};
+    auto manifests = permissions::shell_manifests();
+    manifests.push_back(permissions::make_app_manifest(app_commands));
+    context.permissions = permissions::PermissionTables(std::move(manifests));
+    permissions::Capability capability;
+    capability.identifier = "engine-test";
+    capability.webviews = {"main", "main-*"};
+    capability.permissions = {"allow-echo", "allow-later", "allow-granted-but-unknown",
+                              "core:window:allow-is-fullscreen", "core:window:allow-set-fullscreen",
+                              "shell:allow-open"};
+    EXPECT_TRUE(context.permissions.add_capability(capability).ok());
+    capability.identifier = "engine-test-remote";
+    capability.local = false;
+    capability.remote_urls = {granted_->origin() + "/*"};
+    EXPECT_TRUE(context.permissions.add_capability(capability).ok());
+
+    AppBuilder builder;
+    builder.plugin(make_shell_plugin()).invoke_handler([](App& app, InvokeCall& call) {
+      if (call.command == "echo") {
+        call.responder.resolve(call.args);
+        return true;
+      }
+      if (call.command == "later") {
+        // Answered from a worker thread, a moment later.
+        app.executor().spawn_after(50ms, [responder = call.responder]() mutable { responder.resolve("\"later\""); });
+        return true;
+      }
+      return false;
+    });
+    gtk::GtkBackend backend;
+    auto built = backend.build(std::move(builder), std::move(context));
+    ASSERT_TRUE(built.ok()) << built.error();
+    app_ = *built;
+  }
+
+  static void TearDownTestSuite() {
+    for (const auto& window : app_->windows()) (void)window->close();
+    pump_until([] { return app_->windows().empty(); }, 10s);
+    app_.reset();
+    foreign_.reset();
+    granted_.reset();
+  }
+
+  static std::string_view store(std::string bytes) { return *stored_.emplace_back(std::make_unique<std::string>(std::move(bytes))); }
+
+  static WindowHandle open(const std::string& label, WindowUrl url) {
+    WindowSpec spec;
+    spec.label = label;
+    spec.url = std::move(url);
+    spec.visible = true;
+    spec.init_scripts = order_scripts();
+    auto window = app_->build_window(std::move(spec));
+    EXPECT_TRUE(window.ok()) << (window.ok() ? "" : window.error());
+    return window.ok() ? *window : nullptr;
+  }
+
+  static std::string wait_report(const std::string& name) {
+    std::optional<std::string> found;
+    EXPECT_TRUE(pump_until([&] { return (found = granted_->report(name)).has_value(); })) << "no report " << name;
+    return found.value_or("{}");
+  }
+
+  static inline std::unique_ptr<Site> granted_;
+  static inline std::unique_ptr<Site> foreign_;
+  static inline std::shared_ptr<App> app_;
+  static inline std::vector<std::unique_ptr<std::string>> stored_;
+};
+
+TEST_F(Engine, GrantedPageScriptsAndCommands) {
+  auto window = open("main", ExternalUrl{granted_->origin() + "/main.html"});
+  ASSERT_TRUE(window);
+  const std::string top = wait_report("top");
+  // The page object exists before the first script; main-frame-only scripts skip subframes.
+  EXPECT_EQ(Site::field(top, "order"), R"(["s1+","s2+","s3+"])");
+  EXPECT_EQ(Site::field(top, "current"), "main");
+  const std::string calls = Site::field(top, "calls");
+  struct Case {
+    const char* call;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"echo", R"({"ok":true,"value":{"text":"hi","n":2}})"},
+      {"later", R"({"ok":true,"value":"later"})"},
+      {"refused", R"({"ok":false,"error":"Command not_granted not allowed by ACL"})"},
+      {"unknown", R"({"ok":false,"error":"Command granted_but_unknown not found"})"},
+      {"fullscreen", R"({"ok":true,"value":false})"},
+      {"bad_args",
+       R"({"ok":false,"error":"invalid args `value` for command `set_fullscreen`: invalid type: string \"yes\", expected a boolean"})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Site::field(calls, c.call), c.answer) << c.call;
+  EXPECT_NE(Site::field(calls, "open_file").find("only http, https, mailto and tel"), std::string::npos)
+      << Site::field(calls, "open_file");
+
+  const std::string same = wait_report("same");
+  EXPECT_EQ(Site::field(same, "order"), R"(["s1-","s3-"])");
+  EXPECT_EQ(Site::field(same, "object"), "undefined");
+}
+
+TEST_F(Engine, CrossOriginSubframeCannotReachTheBridge) {
+  const std::string cross = wait_report("cross");
+  EXPECT_EQ(Site::field(cross, "order"), R"(["s1-","s3-"])");
+  EXPECT_EQ(Site::field(cross, "tries"), R"({"own":"undefined","handler":"undefined","parent":"blocked","event":"blocked"})");
+}
+
+TEST_F(Engine, ForeignTopLevelPageIsRefused) {
+  auto window = app_->get_window("main");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(window->webview().navigate(foreign_->origin() + "/foreign.html").ok());
+  const std::string foreign = wait_report("foreign");
+  EXPECT_EQ(Site::field(foreign, "error"), "Command echo not allowed by ACL");
+}
+
+TEST_F(Engine, LocalSchemeServesAssetsOnly) {
+  auto window = open("main-local", AppPath{"index.html"});
+  ASSERT_TRUE(window);
+  const std::string local = wait_report("local");
+  EXPECT_EQ(Site::field(local, "asset_status"), "200");
+  EXPECT_EQ(Site::field(local, "asset_text"), "console.log('cli');");
+  EXPECT_EQ(Site::field(local, "missing_status"), "404");
+  EXPECT_EQ(Site::field(local, "echo"), R"({"from":"local"})");
+}
+
+}  // namespace
+}  // namespace tovi::shell
