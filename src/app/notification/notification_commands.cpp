@@ -1,0 +1,29 @@
+#include "app/notification/notification_commands.h"
+
+#include "app/notification/notification_id.h"
+#include "json/writer.h"
+#include "shell/notifier.h"
+
+namespace tovi::app {
+
+std::string write_notification_outcome(const NotificationOutcome& outcome) {
+  std::string out;
+  json::Writer writer(out);
+  writer.begin_object().key("nativeClick").boolean(outcome.native_click);
+  writer.key("suppressed").boolean(outcome.suppressed).end_object();
+  return out;
+}
+
+Result<NotificationOutcome> send_notification(const shell::App& app, const NotificationParams& params) {
+  if (auto valid = validate_notification_id(params.id); !valid.ok()) return unexpected(std::move(valid).error());
+  const auto notifier = shell::find_notifier(app);
+  if (!notifier) return unexpected(std::string("Failed to show notification: no notification service is registered"));
+  // The page's identifier only names the notification page-side; the desktop gets none.
+  auto shown = notifier->show(shell::Notification{params.title, params.body, params.icon});
+  if (!shown.ok()) return unexpected("Failed to show notification: " + shown.error());
+  return NotificationOutcome{};
+}
+
+Status<> close_notification(std::string_view id) { return validate_notification_id(id); }
+
+}  // namespace tovi::app
