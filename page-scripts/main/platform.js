@@ -13,8 +13,9 @@ function toviShellInvoke() {
 
 function toviCurrentWindow() {
   const shell = toviShell();
-  if (!shell || typeof shell.currentWindow !== 'function') return null;
-  return shell.currentWindow() || null;
+  const windows = shell && shell.window;
+  if (!windows || typeof windows.getCurrentWindow !== 'function') return null;
+  return windows.getCurrentWindow() || null;
 }
 
 function getDesktopPlatform() {

@@ -70,7 +70,7 @@ test('fake window remembers fullscreen; page object or window can be left out', 
   const tab = await h.open('/index.html');
   try {
     const state = await tab.page.evaluate(async (name) => {
-      const win = window[name].currentWindow();
+      const win = window[name].window.getCurrentWindow();
       await win.setFullscreen(true);
       return win.isFullscreen();
     }, PAGE_OBJECT_NAME);
@@ -84,7 +84,7 @@ test('fake window remembers fullscreen; page object or window can be left out', 
   const noWindow = await h.open('/index.html', { shell: { window: false } });
   try {
     assert.equal(await bare.page.evaluate((name) => typeof window[name], PAGE_OBJECT_NAME), 'undefined');
-    assert.equal(await noWindow.page.evaluate((name) => window[name].currentWindow(), PAGE_OBJECT_NAME), null);
+    assert.equal(await noWindow.page.evaluate((name) => typeof window[name].window, PAGE_OBJECT_NAME), 'undefined');
   } finally {
     await bare.close();
     await noWindow.close();

@@ -1,5 +1,6 @@
-// A stand-in for the shell's global page object: an invoke function and a current-window handle that
-// forward every call to the test (through one exposed binding), which records it and answers as told.
+// A stand-in for the shell's global page object, shaped like the real one (src/shell/gtk/bridge_scripts.cpp):
+// `invoke(command, args)` and `window.getCurrentWindow()`. Every call goes to the test (through one
+// exposed binding), which records it and answers as told.
 
 /** Name of the shell's page object in the main frame. The page scripts reach it through one accessor. */
 export const PAGE_OBJECT_NAME = '__TOVI__';
@@ -15,17 +16,15 @@ export function fakeShellSource({ withWindow }) {
       if (reply && reply.rejected) throw reply.error;
       return reply ? reply.value : null;
     });
-  const appWindow = ${withWindow ? 'true' : 'false'} ? Object.freeze({
+  const appWindow = Object.freeze({
+    label: 'tovi',
     isFullscreen: () => call('window', 'isFullscreen', []),
     setFullscreen: (flag) => call('window', 'setFullscreen', [flag]),
     startDragging: () => call('window', 'startDragging', []),
-  }) : null;
-  Object.defineProperty(window, ${JSON.stringify(PAGE_OBJECT_NAME)}, {
-    value: Object.freeze({
-      invoke: (cmd, args) => call('invoke', cmd, args === undefined ? {} : args),
-      currentWindow: () => appWindow,
-    }),
   });
+  const shell = { invoke: (cmd, args) => call('invoke', cmd, args === undefined ? {} : args) };
+  if (${withWindow ? 'true' : 'false'}) shell.window = Object.freeze({ getCurrentWindow: () => appWindow });
+  Object.defineProperty(window, ${JSON.stringify(PAGE_OBJECT_NAME)}, { value: Object.freeze(shell) });
 }`;
 }
 

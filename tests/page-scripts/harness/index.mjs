@@ -58,8 +58,8 @@ function mainFrameOnly(text) {
  * Options of open():
  *   config        fields of the window description that differ from the default (url: the main test origin)
  *   configScript  exact text of the configuration script instead of one built from config (e.g. a broken one)
- *   shell         false: no page object at all. Otherwise { replies: { cmd: reply }, window: false to have no
- *                 current window, windowReplies: { isFullscreen | setFullscreen | startDragging: reply } }
+ *   shell         false: no page object at all. Otherwise { replies: { cmd: reply }, window: false for a page
+ *                 object without its window accessor, windowReplies: { isFullscreen | setFullscreen | startDragging: reply } }
  *   before        script texts injected before everything else, in every frame
  *   after         script texts injected after the page scripts, in every frame
  *   context       options for browser.newContext (locale, colorScheme, viewport, ...)
