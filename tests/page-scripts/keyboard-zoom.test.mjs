@@ -79,6 +79,22 @@ test('start-up zoom: stored level first, else a configured level other than 100'
   }
 });
 
+test('the stored zoom belongs to its origin', async () => {
+  const tab = await h.open('/index.html');
+  try {
+    await tab.page.keyboard.press('Control+Equal');
+    await tab.waitForCall('set_zoom');
+    await tab.page.goto(h.site.otherUrl('/other.html'));
+    await tab.flush();
+    assert.equal(await stored(tab), null);
+    await tab.page.goto(h.site.url('/other.html'));
+    await tab.waitForCall('set_zoom', { count: 2 });
+    assert.deepEqual(zoomCalls(tab), [110, 110]);
+  } finally {
+    await tab.close();
+  }
+});
+
 test('zoom is stored when set_zoom is refused or the page object is absent', async () => {
   const refused = await h.open('/index.html', { shell: { replies: { set_zoom: { error: 'Command set_zoom not allowed by ACL' } } } });
   const bare = await h.open('/index.html', { shell: false });

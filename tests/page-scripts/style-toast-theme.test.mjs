@@ -128,7 +128,12 @@ test('toast: defined at DOMContentLoaded, shows markup, stacks, gone after 3.5 s
         const boxes = [...document.body.children].slice(-3);
         const rects = boxes.map((b) => { const r = b.getBoundingClientRect(); return `${r.right},${r.bottom}`; });
         const style = getComputedStyle(boxes[0]);
+        const expected = document.createElement('div');
+        expected.style.cssText = 'max-width:60%;min-width: 80px;padding:0 12px;height: 32px;color: rgb(255, 255, 255);' +
+          'line-height: 32px;text-align: center;border-radius: 8px;position: fixed; bottom:24px;right: 28px;' +
+          'z-index: 999999;background: rgba(0, 0, 0,.8);font-size: 13px;';
         return {
+          styleText: boxes.every((b) => b.style.cssText === expected.style.cssText),
           markup: boxes[0].querySelector('b')?.textContent,
           sameSpot: new Set(rects).size === 1,
           look: [style.position, style.bottom, style.right, style.height, style.zIndex, style.color, style.backgroundColor],
@@ -136,6 +141,7 @@ test('toast: defined at DOMContentLoaded, shows markup, stacks, gone after 3.5 s
         };
       });
       assert.deepEqual(shown, {
+        styleText: true,
         markup: 'Download',
         sameSpot: true,
         look: ['fixed', '24px', '28px', '32px', '999999', 'rgb(255, 255, 255)', 'rgba(0, 0, 0, 0.8)'],
