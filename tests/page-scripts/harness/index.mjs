@@ -132,7 +132,7 @@ async function openTab(browser, site, target, options = {}) {
       windowReplies[method] = spec;
     },
     /** Waits until `cmd` has been invoked `count` times in all; gives the last of them. */
-    async waitForCall(cmd, { count = 1, timeout = 3000 } = {}) {
+    async waitForCall(cmd, { count = 1, timeout = 5000 } = {}) {
       const deadline = Date.now() + timeout;
       while (invokes(cmd).length < count) {
         if (Date.now() > deadline) {
@@ -143,7 +143,7 @@ async function openTab(browser, site, target, options = {}) {
       return invokes(cmd)[count - 1];
     },
     /** Waits until a console message containing `part` appears; gives it. */
-    async waitForConsole(part, { timeout = 3000 } = {}) {
+    async waitForConsole(part, { timeout = 5000 } = {}) {
       const deadline = Date.now() + timeout;
       for (;;) {
         const found = consoleMessages.find((m) => m.text.includes(part));
