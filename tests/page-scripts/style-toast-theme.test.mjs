@@ -159,12 +159,16 @@ test('toast: defined at DOMContentLoaded, shows markup, stacks, gone after 3.5 s
   }
 });
 
-// Opens `html` under the paused page clock; returns the tab with the first theme test not yet run.
-async function openThemed(html, options = {}) {
-  h.site.page('/themed.html', html);
-  const tab = await h.open('/themed.html', { ...options, goto: false });
+// Opens a page (a fixture path, or markup) under the paused page clock; the first theme test has not run yet.
+async function openThemed(pageOrHtml, options = {}) {
+  let path = pageOrHtml;
+  if (!pageOrHtml.startsWith('/')) {
+    path = '/themed.html';
+    h.site.page(path, pageOrHtml);
+  }
+  const tab = await h.open(path, { ...options, goto: false });
   await pausedClock(tab.page);
-  await tab.page.goto(h.site.url('/themed.html'));
+  await tab.page.goto(h.site.url(path));
   return tab;
 }
 
@@ -198,7 +202,7 @@ test('theme watcher reads explicit markers of the root and the body only', async
 });
 
 test('theme watcher debounces page changes and follows the system scheme at once', async () => {
-  const tab = await openThemed('<!doctype html><html class="dark"><body><p>theme</p></body></html>');
+  const tab = await openThemed('/theme-dark.html');
   try {
     await tab.page.clock.runFor(500);
     await tab.waitForCall('update_theme_mode');
