@@ -1,15 +1,17 @@
-// Entry of tovi-melowyn: reads the documents built into the executable.
-#include <cstdio>
-#include <cstdlib>
+// Entry of tovi-melowyn: the Linux desktop (GTK backend and its plugins) under the start-up sequence.
+#include "lib/plugins.h"
+#include "lib/run_app.h"
+#include "shell/gtk/gtk_backend.h"
 
-#include "lib/embedded_documents.h"
+namespace {
 
-int main() {
-  auto documents = tovi::lib::read_embedded_documents();
-  if (!documents.ok()) {
-    // A fatal start-up error: the message, then an abnormal end (never 0, 1 or 101).
-    std::fprintf(stderr, "%s\n", documents.error().c_str());
-    std::abort();
-  }
-  return 0;
+// The executable's own main. The start-up sequence ends the process itself.
+[[noreturn]] void app_main() {
+  tovi::shell::gtk::GtkBackend backend;
+  tovi::lib::BasicPluginFactory plugins;
+  tovi::lib::run(tovi::lib::default_startup(backend, plugins));
 }
+
+}  // namespace
+
+int main() { app_main(); }
