@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "shell/app.h"
 #include "shell/gtk/gtk_app.h"
@@ -64,7 +65,7 @@ class LibnotifyPlugin : public NotificationPlugin {
 
  private:
   template <class F>
-  auto on_main(F&& job) {
+  std::invoke_result_t<F> on_main(F&& job) {
     return app_ ? app_->glib_executor().call_on_main(std::forward<F>(job)) : job();
   }
 

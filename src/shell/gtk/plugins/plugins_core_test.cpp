@@ -1,1 +1,254 @@
-// placeholder
+// The GTK-free parts of the platform plugins: the window-state record and its file, the
+// second-launch message, the shortcut key table and the private folder checks.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "shell/gtk/plugins/private_dir.h"
+#include "shell/gtk/plugins/second_launch_message.h"
+#include "shell/gtk/plugins/shortcut_keys.h"
+#include "shell/gtk/plugins/window_state_file.h"
+
+namespace tovi::shell::gtk {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "tovi-plugins-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t entries_in(const fs::path& folder) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// ---- window state record ----
+
+TEST(WindowStateFile, RoundTripsEveryPropertyAndLeavesAbsentOnesOut) {
+  WindowStates states;
+  states["tovi"] = WindowStateRecord{1280.5, 720, -40, 10, true, false, true, false};
+  states["tovi-1"].width = 400;
+  states["tovi-1"].height = 300;
+  const std::string text = serialize_window_states(states);
+  EXPECT_EQ(text.find("\"tovi-1\":{\"width\":400.0,\"height\":300.0}"), text.find("\"tovi-1\""));
+  auto read = parse_window_states(text);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(*read, states);
+}
+
+TEST(WindowStateFile, SkipsUnknownMembers) {
+  auto read = parse_window_states(R"({"tovi":{"width":10,"height":20,"prev_x":5,"extra":{"a":[1]}}})");
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read->at("tovi").width, 10);
+  EXPECT_FALSE(read->at("tovi").x.has_value());
+}
+
+class InvalidWindowStates : public testing::TestWithParam<const char*> {};
+
+TEST_P(InvalidWindowStates, AreRefusedWithAPosition) {
+  auto read = parse_window_states(GetParam());
+  ASSERT_FALSE(read.ok());
+  EXPECT_NE(read.error().find(" at line "), std::string::npos) << read.error();
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, InvalidWindowStates,
+                         testing::Values("[]", "{\"tovi\":[]}", "{\"tovi\":{\"width\":\"800\"}}",
+                                         "{\"tovi\":{\"width\":0}}", "{\"tovi\":{\"height\":-5}}",
+                                         "{\"tovi\":{\"x\":1e300}}", "{\"tovi\":{\"maximized\":1}}",
+                                         "{\"tovi\":{}} trailing", "{\"tovi\":{\"width\":10,}}", "{"));
+
+TEST(WindowStateFile, MissingFileReadsAsNoStatesAndOtherFailuresNameTheFile) {
+  TempFolder temp;
+  auto missing = read_window_state_file(temp.path() / ".window-state.json");
+  ASSERT_TRUE(missing.ok());
+  EXPECT_TRUE(missing->empty());
+
+  const auto corrupt = temp.path() / "corrupt.json";
+  std::ofstream(corrupt) << "\xff\xfe garbage";
+  auto bad = read_window_state_file(corrupt);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().rfind(corrupt.string() + ": ", 0), 0u) << bad.error();
+
+  const auto huge = temp.path() / "huge.json";
+  std::ofstream(huge) << "{";
+  fs::resize_file(huge, kMaxWindowStateFileSize + 1);
+  auto too_large = read_window_state_file(huge);
+  ASSERT_FALSE(too_large.ok());
+  EXPECT_NE(too_large.error().find("too large"), std::string::npos);
+
+  auto folder = read_window_state_file(temp.path());
+  EXPECT_FALSE(folder.ok());
+}
+
+TEST(WindowStateFile, WritesIntoANewFolderAndReadsBack) {
+  TempFolder temp;
+  const auto file = temp.path() / "com.example.app" / ".window-state.json";
+  WindowStates states;
+  states["tovi"].width = 800;
+  states["tovi"].height = 600;
+  ASSERT_TRUE(write_window_state_file(file, states).ok());
+  auto read = read_window_state_file(file);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(*read, states);
+  EXPECT_EQ(entries_in(file.parent_path()), 1u);  // no temporary file left
+}
+
+TEST(WindowStateFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
+  TempFolder temp;
+  // A folder in the file's place: the final rename fails after the temporary was written.
+  const auto blocked = temp.path() / ".window-state.json";
+  fs::create_directory(blocked);
+  std::ofstream(blocked / "keep") << "old";
+  WindowStates states;
+  states["tovi"].width = 1;
+  EXPECT_FALSE(write_window_state_file(blocked, states).ok());
+  EXPECT_EQ(read_text(blocked / "keep"), "old");
+  EXPECT_EQ(entries_in(temp.path()), 1u);
+}
+
+// ---- second-launch message ----
+
+TEST(SecondLaunchMessage, RoundTripsArgumentsThatAreNotText) {
+  SecondLaunch launch{{"/usr/bin/tovi-melowyn", "", std::string("\xff\0x", 3), "--flag=a b"}, "/home/u/dir"};
+  auto encoded = encode_second_launch(launch);
+  ASSERT_TRUE(encoded.ok());
+  const auto* prefix = reinterpret_cast<const unsigned char*>(encoded->data());
+  ASSERT_EQ(read_length_prefix(prefix), encoded->size() - 4);
+  auto decoded = decode_second_launch(std::string_view(*encoded).substr(4));
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  EXPECT_EQ(*decoded, launch);
+}
+
+TEST(SecondLaunchMessage, RefusesBodiesThatDoNotAddUp) {
+  const std::string good = *encode_second_launch(SecondLaunch{{"a", "bc"}, "/d"});
+  const std::string body = good.substr(4);
+  const std::string cases[] = {
+      "",                                         // no count
+      body.substr(0, body.size() - 1),            // folder cut short
+      body + "x",                                 // a byte left over
+      std::string("\0\0\0\1\xff\xff\xff\xff", 8),  // argument longer than the body
+      std::string("\xff\xff\xff\xff", 4),          // absurd argument count
+      std::string("\0\0\0\0", 4),                 // no folder
+  };
+  for (const auto& bad : cases) {
+    EXPECT_FALSE(decode_second_launch(bad).ok()) << testing::PrintToString(bad);
+  }
+}
+
+TEST(SecondLaunchMessage, RefusesToEncodeBeyondTheLimits) {
+  EXPECT_FALSE(encode_second_launch(SecondLaunch{{std::string(kMaxSecondLaunchBody, 'a')}, "/"}).ok());
+  EXPECT_FALSE(encode_second_launch(SecondLaunch{std::vector<std::string>(kMaxSecondLaunchArgs + 1), "/"}).ok());
+}
+
+// ---- shortcut keys ----
+
+struct AcceleratorCase {
+  std::uint32_t modifiers;
+  const char* key;
+  const char* accelerator;  // nullptr: no such key
+};
+
+class ShortcutAccelerators : public testing::TestWithParam<AcceleratorCase> {};
+
+TEST_P(ShortcutAccelerators, NameTheKeyAsX11Does) {
+  const auto& param = GetParam();
+  auto accelerator = keybinder_accelerator(Shortcut::make(param.modifiers, param.key));
+  if (!param.accelerator) {
+    ASSERT_FALSE(accelerator.ok());
+    EXPECT_EQ(accelerator.error(), std::string("no key named '") + param.key + "'");
+  } else {
+    ASSERT_TRUE(accelerator.ok()) << accelerator.error();
+    EXPECT_EQ(*accelerator, param.accelerator);
+  }
+}
+
+namespace mod = shortcut_modifier;
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ShortcutAccelerators,
+    testing::Values(AcceleratorCase{mod::kControl | mod::kShift, "KeyA", "<Shift><Control>a"},
+                    AcceleratorCase{mod::kAlt | mod::kSuper, "Digit7", "<Alt><Super>7"},
+                    AcceleratorCase{0, "F12", "F12"}, AcceleratorCase{0, "F24", "F24"},
+                    AcceleratorCase{mod::kControl, "ArrowUp", "<Control>Up"},
+                    AcceleratorCase{0, "NUMPAD0", "KP_0"}, AcceleratorCase{0, "Space", "space"},
+                    AcceleratorCase{0, "Backquote", "grave"}, AcceleratorCase{0, "Enter", "Return"},
+                    AcceleratorCase{0, "F0", nullptr}, AcceleratorCase{0, "F25", nullptr},
+                    AcceleratorCase{0, "F07", nullptr}, AcceleratorCase{0, "Key", nullptr},
+                    AcceleratorCase{0, "KeyAB", nullptr}, AcceleratorCase{0, "", nullptr},
+                    AcceleratorCase{0, "Hyper", nullptr}));
+
+// ---- private folder ----
+
+TEST(PrivateFolder, TrustsOnlyAClosedFolderOfThisUser) {
+  TempFolder temp;
+  const auto closed = temp.path() / "closed";
+  const auto open = temp.path() / "open";
+  const auto link = temp.path() / "link";
+  ASSERT_EQ(::mkdir(closed.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+  fs::create_directory_symlink(closed, link);
+  std::ofstream(temp.path() / "file") << "x";
+
+  EXPECT_TRUE(check_private_folder(closed).ok());
+  EXPECT_FALSE(check_private_folder(open).ok());
+  EXPECT_FALSE(check_private_folder(link).ok());
+  EXPECT_FALSE(check_private_folder(temp.path() / "file").ok());
+  EXPECT_FALSE(check_private_folder(temp.path() / "missing").ok());
+}
+
+TEST(PrivateFolder, UsesTheRuntimeFolderOnlyWhenItIsPrivate) {
+  TempFolder temp;
+  const auto runtime = temp.path() / "runtime";
+  ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string restore = saved ? saved : "";
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  auto folder = private_runtime_dir("com.example/../app");
+  ASSERT_TRUE(folder.ok()) << folder.error();
+  EXPECT_EQ(*folder, runtime / "com.example_.._app");
+  EXPECT_TRUE(check_private_folder(*folder).ok());
+
+  ::chmod(runtime.c_str(), 0777);
+  auto fallback = private_runtime_dir("com.example.app");
+  ASSERT_TRUE(fallback.ok()) << fallback.error();
+  EXPECT_EQ(fallback->parent_path(), fs::path("/tmp"));
+  EXPECT_TRUE(check_private_folder(*fallback).ok());
+  fs::remove(*fallback);
+  if (saved) ::setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+  else ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(PrivateFolder, SafeFileNamesStayOneName) {
+  EXPECT_EQ(safe_file_name("com.tovi.melowyn"), "com.tovi.melowyn");
+  EXPECT_EQ(safe_file_name("a/b c"), "a_b_c");
+  EXPECT_EQ(safe_file_name(".."), "app");
+  EXPECT_EQ(safe_file_name(""), "app");
+}
+
+}  // namespace
+}  // namespace tovi::shell::gtk
