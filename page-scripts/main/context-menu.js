@@ -36,26 +36,26 @@ const MENU_CONFIG = {
   },
 };
 
-const CONTEXT_MENU_TEXTS = {
-  en: {
-    downloadImage: 'Download Image',
-    downloadVideo: 'Download Video',
-    downloadFile: 'Download File',
-    copyAddress: 'Copy Address',
-    openInBrowser: 'Open in Browser',
-  },
-  zh: {
-    downloadImage: '下载图片',
-    downloadVideo: '下载视频',
-    downloadFile: '下载文件',
-    copyAddress: '复制地址',
-    openInBrowser: '浏览器打开',
-  },
-};
-
 function setupContextMenu(ctx, linkRouting) {
   const { downloadFile, triggerNativeDownload, isSpecialDownload } = linkRouting;
-  const texts = isChineseLanguage() ? CONTEXT_MENU_TEXTS.zh : CONTEXT_MENU_TEXTS.en;
+  const itemTexts = {
+    en: {
+      downloadImage: 'Download Image',
+      downloadVideo: 'Download Video',
+      downloadFile: 'Download File',
+      copyAddress: 'Copy Address',
+      openInBrowser: 'Open in Browser',
+    },
+    zh: {
+      downloadImage: '下载图片',
+      downloadVideo: '下载视频',
+      downloadFile: '下载文件',
+      copyAddress: '复制地址',
+      openInBrowser: '浏览器打开',
+    },
+  };
+  // Decided once per document; the theme is decided at each showing.
+  const texts = isChineseLanguage() ? itemTexts.zh : itemTexts.en;
 
   function currentTheme() {
     const dark = typeof window.matchMedia === 'function' &&

@@ -29,12 +29,6 @@ const DOWNLOAD_PATH_PATTERNS = ['/download/'];
 
 const AUTH_POPUP_FEATURES = 'width=1200,height=800,scrollbars=yes,resizable=yes';
 
-// The device maker's account host, the same one the sign-in detection knows.
-const APPLE_AUTH_HOST = 'appleid.apple.com';
-
-const FRAME_LINK_MESSAGE_TYPE = 'tovi:frame-external-link';
-const FRAME_LINK_SCHEMES = ['http:', 'https:', 'mailto:', 'tel:'];
-
 // Hidden anchors this script clicks itself to start a web view download.
 const nativeDownloadAnchors = new WeakSet();
 
@@ -118,7 +112,8 @@ function canNavigateAuthUrl(url) {
 function isAppleAuthPopup(url, name) {
   if (name === 'AppleAuthentication') return true;
   try {
-    return new URL(url, window.location.href).hostname.toLowerCase() === APPLE_AUTH_HOST;
+    // The device maker's account host, the same one the sign-in detection knows.
+    return new URL(url, window.location.href).hostname.toLowerCase() === 'appleid.apple.com';
   } catch (error) {
     return false;
   }
@@ -155,7 +150,7 @@ function routeFrameLink(source, url) {
   try {
     if (!isDescendantFrame(source)) return;
     const parsed = new URL(url);
-    if (!FRAME_LINK_SCHEMES.includes(parsed.protocol)) return;
+    if (!['http:', 'https:', 'mailto:', 'tel:'].includes(parsed.protocol)) return;
     if (typeof openFrameLink === 'function') {
       openFrameLink(parsed);
     } else {
@@ -169,7 +164,7 @@ function routeFrameLink(source, url) {
 function installFrameLinkReceiver() {
   window.addEventListener('message', (event) => {
     const data = event.data;
-    if (!data || data.type !== FRAME_LINK_MESSAGE_TYPE || typeof data.url !== 'string') return;
+    if (!data || data.type !== 'tovi:frame-external-link' || typeof data.url !== 'string') return;
     if (!event.source || event.source === window) return;
     routeFrameLink(event.source, data.url);
   });
@@ -179,6 +174,19 @@ function installFrameLinkReceiver() {
 }
 
 function getFilenameFromUrl(url) {
+  function imageExtensionOf(address) {
+    const dataPrefix = 'data:image/';
+    if (address.startsWith(dataPrefix)) {
+      const subtype = address.slice(dataPrefix.length).split(/[;,]/)[0].split('+')[0];
+      return subtype === 'jpeg' ? 'jpg' : subtype;
+    }
+    if (address.includes('jpg') || address.includes('jpeg')) return 'jpg';
+    for (const extension of ['png', 'gif', 'webp', 'svg']) {
+      if (address.includes(extension)) return extension;
+    }
+    return 'png';
+  }
+
   const stamp = new Date().toISOString().replace(/[:.]/g, '-');
   let parsed;
   try {
@@ -189,25 +197,6 @@ function getFilenameFromUrl(url) {
   const lastSegment = parsed.pathname.slice(parsed.pathname.lastIndexOf('/') + 1);
   if (lastSegment && lastSegment.includes('.')) return lastSegment;
   return `image-${stamp}.${imageExtensionOf(String(url))}`;
-}
-
-function imageExtensionOf(url) {
-  const dataPrefix = 'data:image/';
-  if (url.startsWith(dataPrefix)) {
-    const subtype = url.slice(dataPrefix.length).split(/[;,]/)[0].split('+')[0];
-    return subtype === 'jpeg' ? 'jpg' : subtype;
-  }
-  if (url.includes('jpg') || url.includes('jpeg')) return 'jpg';
-  for (const extension of ['png', 'gif', 'webp', 'svg']) {
-    if (url.includes(extension)) return extension;
-  }
-  return 'png';
-}
-
-function rejectionText(error) {
-  if (typeof error === 'string') return error;
-  if (error && typeof error.message === 'string') return error.message;
-  return String(error);
 }
 
 function setupLinkRouting(ctx) {
@@ -222,6 +211,12 @@ function setupLinkRouting(ctx) {
   const newWindowEnabled = () => Boolean(config.new_window);
   // The page's own window.open of this moment; pop-ups that stay in the app use it.
   const originalWindowOpen = window.open;
+
+  function rejectionText(error) {
+    if (typeof error === 'string') return error;
+    if (error && typeof error.message === 'string') return error.message;
+    return String(error);
+  }
 
   function callNative(command, args) {
     try {

@@ -118,7 +118,7 @@ test('the look follows the colour scheme at each showing', async () => {
       const menu = await readMenu(tab.page);
       assert.deepEqual([menu.background, menu.color], [background, color], scheme);
       await menuItem(tab.page, 'Copy Address').hover();
-      const itemBackground = await menuItem(tab.page, 'Copy Address').evaluate((el) => getComputedStyle(el).backgroundColor);
+      const itemBackground = await menuItem(tab.page, 'Copy Address').evaluate((el) => el.style.backgroundColor);
       assert.equal(itemBackground, hover, `${scheme} hover`);
       await tab.page.keyboard.press('Escape');
     }
