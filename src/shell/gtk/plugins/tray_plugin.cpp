@@ -218,4 +218,9 @@ class TrayPlugin : public Plugin {
 
 std::shared_ptr<Plugin> make_tray_plugin() { return std::make_shared<TrayPlugin>(); }
 
+void* indicator_of(const Tray& tray) {
+  const auto* made = dynamic_cast<const IndicatorTray*>(&tray);
+  return made ? made->indicator() : nullptr;
+}
+
 }  // namespace tovi::shell::gtk

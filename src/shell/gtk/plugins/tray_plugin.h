@@ -12,11 +12,16 @@
 #include <string_view>
 
 #include "shell/plugin.h"
+#include "shell/tray.h"
 
 namespace tovi::shell::gtk {
 
 inline constexpr std::string_view kTrayPluginName = "tray";
 
 std::shared_ptr<Plugin> make_tray_plugin();
+
+// The AppIndicator behind a tray icon this plugin made, for code that must reach the indicator
+// itself (tests); nullptr for any other tray icon.
+void* indicator_of(const Tray& tray);
 
 }  // namespace tovi::shell::gtk

@@ -1,0 +1,448 @@
+// The platform plugins with their real libraries, under Xvfb and a private session bus: a GTK
+// window restored from and saved to ".window-state.json", a later launch handed to a running
+// instance between two real processes, appindicator tray icons without a StatusNotifierWatcher,
+// libnotify without a notification server, and keybinder grabs on the X server.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/context/app_context.h"
+#include "shell/gtk/plugins/global_shortcut_plugin.h"
+#include "shell/gtk/plugins/gtk_platform.h"
+#include "shell/gtk/plugins/notification_plugin.h"
+#include "shell/gtk/plugins/tray_plugin.h"
+#include "shell/gtk/plugins/window_state_file.h"
+#include "shell/gtk/plugins/window_state_plugin.h"
+
+namespace tovi::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kIdentifier = "com.example.pluginstest";
+
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+void pump_for(std::chrono::milliseconds time) {
+  (void)pump_until([] { return false; }, time);
+}
+
+fs::path make_temp_folder() {
+  std::string pattern = (fs::temp_directory_path() / "tovi-plugins-engine-XXXXXX").string();
+  return ::mkdtemp(pattern.data());
+}
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A program started with its standard output read line by line.
+class Child {
+ public:
+  Child(std::vector<std::string> args, const fs::path& cwd = {}) {
+    int out[2];
+    int in[2];
+    if (::pipe(out) != 0 || ::pipe(in) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(in[0], STDIN_FILENO);
+      ::close(out[0]);
+      ::close(in[1]);
+      if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+      std::vector<char*> argv;
+      for (auto& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(in[0]);
+    out_ = out[0];
+    in_ = in[1];
+  }
+  ~Child() {
+    if (in_ >= 0) ::close(in_);
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+
+  // The next line of output, or "" when none comes in time.
+  std::string line(std::chrono::milliseconds limit = 10s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (auto end = buffer_.find('\n'); end != std::string::npos) {
+        std::string found = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return found;
+      }
+      pollfd ready{out_, POLLIN, 0};
+      if (::poll(&ready, 1, 50) > 0) {
+        char chunk[512];
+        const ssize_t n = ::read(out_, chunk, sizeof chunk);
+        if (n <= 0) return "";
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+      }
+    }
+    return "";
+  }
+
+  // The exit status, or -1 when the program has not ended in time.
+  int wait(std::chrono::milliseconds limit = 10s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int in_ = -1;
+  bool exited_ = false;
+  std::string buffer_;
+};
+
+// One application for the suite, built by the Linux platform (so with the tray plugin) and a
+// window-state plugin, with the data and runtime folders in a temporary folder.
+class Plugins : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = make_temp_folder();
+    fs::create_directories(root_ / "data");
+    fs::create_directories(root_ / "runtime");
+    fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+
+    // A saved state for the window "restored", written before the application reads it.
+    fs::create_directories(state_file().parent_path());
+    std::ofstream(state_file()) << R"({"restored":{"width":420,"height":310,"x":150,"y":90,"decorated":false,)"
+                                   R"("visible":false,"maximized":false}})";
+
+    AppContext context;
+    context.settings.identifier = kIdentifier;
+    context.settings.product_name = "Plugins Test";
+    context.settings.tray = TrayEntry{"tovi-tray", "icons/tray.png", std::nullopt, std::nullopt, false, true};
+    static const std::string pixels = [] {
+      std::string rgba(16 * 16 * 4, '\0');
+      for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 3] = '\xff';
+      return rgba;
+    }();
+    context.tray_icon = RgbaImage{pixels, 16, 16};
+
+    AppBuilder builder;
+    builder.plugin(gtk::make_window_state_plugin(window_state_flag::kSize | window_state_flag::kPosition |
+                                                 window_state_flag::kMaximized | window_state_flag::kDecorations));
+    gtk::GtkPlatform platform;
+    auto built = platform.build(std::move(builder), std::move(context));
+    ASSERT_TRUE(built.ok()) << built.error();
+    app_ = *built;
+  }
+
+  static void TearDownTestSuite() {
+    if (app_) {
+      for (const auto& window : app_->windows()) (void)window->close();
+      pump_until([] { return app_->windows().empty(); });
+    }
+    app_.reset();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  static fs::path state_file() { return root_ / "data" / kIdentifier / ".window-state.json"; }
+
+  static WindowHandle open(const std::string& label) {
+    WindowSpec spec;
+    spec.label = label;
+    spec.url = ExternalUrl{"about:blank"};
+    spec.visible = true;
+    spec.inner_size = LogicalSize{640, 480};
+    auto window = app_->build_window(std::move(spec));
+    EXPECT_TRUE(window.ok()) << (window.ok() ? "" : window.error());
+    return window.ok() ? *window : nullptr;
+  }
+
+  static inline fs::path root_;
+  static inline std::shared_ptr<App> app_;
+};
+
+// ---- window state ----
+
+TEST_F(Plugins, WindowStateRestoresARealWindowAndSavesItBack) {
+  auto window = open("restored");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(pump_until([&] { return window->inner_size().ok() && *window->inner_size() == LogicalSize{420, 310}; }))
+      << "size " << window->inner_size()->width << "x" << window->inner_size()->height;
+  EXPECT_TRUE(pump_until([&] { return *window->position() == LogicalPosition{150, 90}; }))
+      << "position " << window->position()->x << "," << window->position()->y;
+  EXPECT_FALSE(*window->is_decorated());
+  // Visibility is not in the plugin's set: the saved "hidden" does not hide the window.
+  EXPECT_TRUE(*window->is_visible());
+
+  // A window with nothing saved keeps the size it was built with.
+  auto fresh = open("fresh");
+  ASSERT_TRUE(fresh);
+  EXPECT_TRUE(pump_until([&] { return *fresh->inner_size() == LogicalSize{640, 480}; }));
+
+  ASSERT_TRUE(window->set_inner_size(LogicalSize{500, 400}).ok());
+  ASSERT_TRUE(window->set_position(LogicalPosition{60, 40}).ok());
+  ASSERT_TRUE(pump_until([&] {
+    return *window->inner_size() == LogicalSize{500, 400} && *window->position() == LogicalPosition{60, 40};
+  }));
+  pump_for(200ms);
+
+  auto plugin = std::dynamic_pointer_cast<WindowStatePlugin>(app_->plugin(WindowStatePlugin::kName));
+  ASSERT_TRUE(plugin);
+  ASSERT_TRUE(plugin->save_window_state(*app_, 31).ok());
+  auto saved = gtk::read_window_state_file(state_file());
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  const gtk::WindowStateRecord& record = saved->at("restored");
+  EXPECT_EQ(record.width, 500);
+  EXPECT_EQ(record.height, 400);
+  EXPECT_EQ(record.x, 60);
+  EXPECT_EQ(record.y, 40);
+  EXPECT_EQ(record.visible, true);
+  EXPECT_EQ(record.decorated, false);
+  EXPECT_EQ(record.maximized, false);
+  EXPECT_FALSE(record.fullscreen.has_value());  // not in the set of 31
+  EXPECT_EQ(saved->at("fresh").width, 640);
+  EXPECT_TRUE(fs::is_regular_file(state_file()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(state_file().parent_path()), fs::directory_iterator()), 1);
+
+  (void)window->close();
+  (void)fresh->close();
+  pump_until([&] { return !app_->get_window("restored") && !app_->get_window("fresh"); });
+}
+
+TEST_F(Plugins, CorruptWindowStateIsIgnoredWithADiagnosticAndReplacedOnSave) {
+  std::ofstream(state_file(), std::ios::trunc) << "{\"restored\": {\"width\": \"wide\"";
+  // A second plugin, driven by hand, so it reads the file now.
+  auto plugin = gtk::make_window_state_plugin(window_state_flag::kSize);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(plugin->on_build(*app_).ok());
+  const std::string diagnostics = testing::internal::GetCapturedStderr();
+  EXPECT_NE(diagnostics.find("[Tovi] Ignoring the window state file: " + state_file().string()), std::string::npos)
+      << diagnostics;
+
+  auto window = open("restored");
+  ASSERT_TRUE(window);
+  plugin->on_window_created(*app_, window);
+  EXPECT_TRUE(pump_until([&] { return *window->inner_size() == LogicalSize{640, 480}; }));
+  ASSERT_TRUE(plugin->save_window_state(*app_, window_state_flag::kSize).ok());
+  auto saved = gtk::read_window_state_file(state_file());
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ(saved->at("restored").width, 640);
+  EXPECT_FALSE(saved->at("restored").x.has_value());
+  (void)window->close();
+  pump_until([&] { return !app_->get_window("restored"); });
+}
+
+// ---- tray ----
+
+TEST_F(Plugins, TheShellTrayIsAnIndicatorWhoseIconFileGoesWithIt) {
+  TrayHandle tray = app_->tray("tovi-tray");
+  ASSERT_TRUE(tray);
+  auto* indicator = static_cast<AppIndicator*>(gtk::indicator_of(*tray));
+  ASSERT_NE(indicator, nullptr);
+  const fs::path icon = app_indicator_get_icon(indicator);
+  EXPECT_EQ(icon.parent_path(), root_ / "runtime" / kIdentifier);
+  EXPECT_EQ(read_text(icon).substr(1, 3), "PNG");
+  EXPECT_EQ(app_indicator_get_status(indicator), APP_INDICATOR_STATUS_ACTIVE);
+
+  tray = app_->remove_tray("tovi-tray");
+  ASSERT_TRUE(tray);
+  EXPECT_FALSE(app_->tray("tovi-tray"));
+  tray.reset();
+  EXPECT_TRUE(pump_until([&] { return !fs::exists(icon); }));
+}
+
+TEST_F(Plugins, TrayMenuItemsAndTheSecondaryActivationReachTheHandlers) {
+  std::vector<std::string> chosen;
+  std::vector<TrayIconEvent> clicks;
+  TraySpec spec;
+  spec.menu = Menu{{{"hide_app", "Hide", true}, {"show_app", "Show", true}, {"quit", "Quit", true}}};
+  spec.on_menu_event = [&](App&, const MenuEvent& event) { chosen.push_back(event.id); };
+  spec.on_icon_event = [&](App&, const TrayIconEvent& event) { clicks.push_back(event); };
+  auto created = app_->create_tray(std::move(spec));
+  ASSERT_TRUE(created.ok()) << created.error();
+  auto* indicator = static_cast<AppIndicator*>(gtk::indicator_of(**created));
+  ASSERT_NE(indicator, nullptr);
+
+  GList* items = gtk_container_get_children(GTK_CONTAINER(app_indicator_get_menu(indicator)));
+  ASSERT_EQ(g_list_length(items), 3u);
+  EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(g_list_nth_data(items, 0))), "Hide");
+  gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 2)));
+  gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 0)));
+  g_list_free(items);
+  EXPECT_EQ(chosen, (std::vector<std::string>{"quit", "hide_app"}));
+
+  // A new menu replaces the old one.
+  ASSERT_TRUE((*created)->set_menu(Menu{{{"tray_new_window", "New Window", true}}}).ok());
+  items = gtk_container_get_children(GTK_CONTAINER(app_indicator_get_menu(indicator)));
+  ASSERT_EQ(g_list_length(items), 1u);
+  gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 0)));
+  g_list_free(items);
+  EXPECT_EQ(chosen.back(), "tray_new_window");
+
+  gtk_menu_item_activate(GTK_MENU_ITEM(app_indicator_get_secondary_activate_target(indicator)));
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_EQ(clicks[0].state, MouseButtonState::Pressed);
+  EXPECT_EQ(clicks[1].state, MouseButtonState::Released);
+  EXPECT_EQ(clicks[1].button, MouseButton::Left);
+  EXPECT_EQ(clicks[1].kind, TrayIconEvent::Kind::Click);
+
+  // Without an icon the indicator has none, and no file is written.
+  auto bare = app_->create_tray(TraySpec{});
+  ASSERT_TRUE(bare.ok());
+  EXPECT_STREQ(app_indicator_get_icon(static_cast<AppIndicator*>(gtk::indicator_of(**bare))), "");
+  (void)app_->remove_tray((*bare)->id());
+  (void)app_->remove_tray((*created)->id());
+}
+
+// ---- notifications ----
+
+TEST_F(Plugins, NotificationWithoutAServerReportsTheLibraryError) {
+  auto plugin = gtk::make_notification_plugin();
+  ASSERT_TRUE(plugin->on_build(*app_).ok());
+  auto shown = plugin->show(NotificationContent{"Title", "Body", ""});
+  ASSERT_FALSE(shown.ok());
+  EXPECT_FALSE(shown.error().empty());
+  EXPECT_TRUE(plugin->close(12345).ok());
+}
+
+// ---- global shortcut ----
+
+TEST_F(Plugins, GlobalShortcutBindsAndReportsPresses) {
+  std::vector<ShortcutEvent> events;
+  Shortcut pressed_shortcut;
+  auto plugin = gtk::make_global_shortcut_plugin([&](App&, const Shortcut& shortcut, const ShortcutEvent& event) {
+    pressed_shortcut = shortcut;
+    events.push_back(event);
+  });
+  ASSERT_TRUE(plugin.ok());
+  const Shortcut shortcut = Shortcut::make(shortcut_modifier::kControl | shortcut_modifier::kAlt, "KeyK");
+  // Not added to an application yet.
+  EXPECT_FALSE((*plugin)->register_shortcut(shortcut).ok());
+  ASSERT_TRUE(app_->add_plugin(*plugin).ok());
+
+  auto unknown = (*plugin)->register_shortcut(Shortcut::make(0, "Hyper"));
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.error(), "no key named 'Hyper'");
+
+  auto bound = (*plugin)->register_shortcut(shortcut);
+  ASSERT_TRUE(bound.ok()) << bound.error();
+  auto again = (*plugin)->register_shortcut(shortcut);
+  ASSERT_FALSE(again.ok());
+  EXPECT_NE(again.error().find("already registered"), std::string::npos);
+
+  ASSERT_EQ(std::system("xdotool key ctrl+alt+k"), 0);
+  ASSERT_TRUE(pump_until([&] { return !events.empty(); })) << "no shortcut event";
+  EXPECT_EQ(pressed_shortcut, shortcut);
+  EXPECT_EQ(events[0].id, shortcut.id);
+  EXPECT_EQ(events[0].state, ShortcutState::Pressed);
+
+  // A combination another program holds cannot be bound.
+  Child holder({TOVI_SINGLE_INSTANCE_PROBE, "--grab"});
+  ASSERT_EQ(holder.line(), "grabbed");
+  auto taken = (*plugin)->register_shortcut(Shortcut::make(shortcut_modifier::kControl | shortcut_modifier::kAlt, "KeyJ"));
+  ASSERT_FALSE(taken.ok());
+  EXPECT_NE(taken.error().find("<Control><Alt>j cannot be bound"), std::string::npos) << taken.error();
+}
+
+// ---- single instance, between real processes ----
+
+class SingleInstance : public ::testing::Test {
+ protected:
+  void SetUp() override { folder_ = make_temp_folder(); }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  fs::path folder_;
+};
+
+TEST_F(SingleInstance, ALaterLaunchHandsOverItsArgumentsAndFolderAndEndsWithZero) {
+  Child first({TOVI_SINGLE_INSTANCE_PROBE, folder_.string()});
+  ASSERT_EQ(first.line(), "listening");
+  Child later({TOVI_SINGLE_INSTANCE_PROBE, folder_.string(), "--open", "two words"}, "/tmp");
+  EXPECT_EQ(later.wait(), 0);
+  EXPECT_EQ(first.line(), "args=" + folder_.string() + "|--open|two words cwd=/tmp");
+  EXPECT_EQ(first.wait(), 0);
+  EXPECT_FALSE(fs::exists(folder_ / "instance.sock"));
+}
+
+TEST_F(SingleInstance, AStaleSocketIsReplacedAndMalformedMessagesAreDropped) {
+  // A socket left by an instance that died: bound, never listening.
+  const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = (folder_ / "instance.sock").string();
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(stale);
+
+  Child first({TOVI_SINGLE_INSTANCE_PROBE, folder_.string()});
+  ASSERT_EQ(first.line(), "listening");
+
+  // An absurd length, then a body that does not add up: both closed without a confirmation.
+  const std::string bad_messages[] = {std::string("\xff\xff\xff\xff", 4),
+                                      std::string("\0\0\0\x08\0\0\0\x05\0\0\0\x01", 12)};
+  for (const auto& message : bad_messages) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::send(fd, message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
+    char answer = 0;
+    EXPECT_EQ(::read(fd, &answer, 1), 0);
+    ::close(fd);
+  }
+
+  Child later({TOVI_SINGLE_INSTANCE_PROBE, folder_.string(), "again"});
+  EXPECT_EQ(later.wait(), 0);
+  EXPECT_EQ(first.line(), "args=" + folder_.string() + "|again cwd=" + fs::current_path().string());
+  EXPECT_EQ(first.wait(), 0);
+}
+
+}  // namespace
+}  // namespace tovi::shell

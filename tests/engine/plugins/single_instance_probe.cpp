@@ -1,0 +1,65 @@
+// A small program with only the single-instance plugin, for tests that start it twice:
+//   tovi_single_instance_probe <folder> [arguments...]
+// The first instance prints "listening", then one line for the later launch it receives
+// ("args=<arguments joined by |> cwd=<folder>") and ends with 0. A later launch ends inside the
+// plugin: 0 when handed over.
+//   tovi_single_instance_probe --grab
+// Holds Ctrl+Alt+J through the global-shortcut plugin, prints "grabbed" (or the error) and waits
+// until its standard input closes: another program holding a key, for the bind error path.
+#include <cstdio>
+#include <string>
+
+#include "shell/app.h"
+#include "shell/app_builder.h"
+#include "shell/context/app_context.h"
+#include "shell/gtk/gtk_backend.h"
+#include "shell/gtk/plugins/global_shortcut_plugin.h"
+#include "shell/gtk/plugins/single_instance_plugin.h"
+
+namespace {
+
+int hold_a_grab() {
+  using namespace tovi::shell;
+  AppContext context;
+  context.settings.identifier = "com.example.grab";
+  auto app = gtk::GtkBackend().build(AppBuilder(), std::move(context));
+  if (!app.ok()) return 3;
+  auto plugin = gtk::make_global_shortcut_plugin([](App&, const Shortcut&, const ShortcutEvent&) {});
+  if (!plugin.ok() || !(*app)->add_plugin(*plugin).ok()) return 3;
+  auto bound = (*plugin)->register_shortcut(Shortcut::make(shortcut_modifier::kControl | shortcut_modifier::kAlt, "KeyJ"));
+  std::printf("%s\n", bound.ok() ? "grabbed" : bound.error().c_str());
+  std::fflush(stdout);
+  while (std::fgetc(stdin) != EOF) {
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tovi::shell;
+  if (argc < 2) return 2;
+  if (std::string(argv[1]) == "--grab") return hold_a_grab();
+  AppBuilder builder;
+  builder.plugin(gtk::make_single_instance_plugin_in(
+      argv[1], [](App& app, const std::vector<std::string>& args, const std::string& cwd) {
+        std::string joined;
+        for (std::size_t i = 1; i < args.size(); ++i) joined += (i > 1 ? "|" : "") + args[i];
+        std::printf("args=%s cwd=%s\n", joined.c_str(), cwd.c_str());
+        std::fflush(stdout);
+        app.exit(0);
+      }));
+  builder.setup([](App&) -> tovi::Status<> {
+    std::printf("listening\n");
+    std::fflush(stdout);
+    return tovi::Ok{};
+  });
+  AppContext context;
+  context.settings.identifier = "com.example.probe";
+  auto app = gtk::GtkBackend().build(std::move(builder), std::move(context));
+  if (!app.ok()) {
+    std::fprintf(stderr, "%s\n", app.error().c_str());
+    return 3;
+  }
+  return (*app)->run([](App&, const RunEvent&) {});
+}
