@@ -1,13 +1,27 @@
 // The setup hook: runs once when the event loop is ready, before any application window exists.
+#include "lib/context/app_context.h"
 #include "lib/handlers.h"
+#include "lib/setup/setup_app.h"
+#include "shell/image_file/image_file.h"
 
 namespace tovi::lib {
 
 shell::SetupHook make_setup_hook(SetupCaptures captures) {
-  // Builds nothing yet: no run-time capability, no main window, no tray of the application's own.
-  return [captures = std::move(captures)](shell::App&) -> Status<> {
-    (void)captures;
-    return Ok{};
+  return [captures = std::move(captures)](shell::App& app) -> Status<> {
+    return setup_app(app, SetupInputs{
+                              .shell_config = captures.shell_config,
+                              .tovi_config = captures.tovi_config,
+                              .activation_shortcut = captures.activation_shortcut,
+                              .visibility_handled = captures.visibility_handled,
+                              .tray_enabled = captures.tray_enabled,
+                              .fullscreen = captures.fullscreen,
+                              .multi_window = captures.multi_window,
+                              .start_hidden = captures.start_hidden,
+                              .capability_document = capability_document(),
+                              .shell_tray_id = std::string(kShellTrayId),
+                              .make_global_shortcut_plugin = {},
+                              .read_image_file = &shell::read_image_file,
+                          });
   };
 }
 
