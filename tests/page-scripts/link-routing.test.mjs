@@ -3,6 +3,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness } from './harness/index.mjs';
 
+// Other work may load the machine heavily; waits for something that must happen are generous.
+const PATIENT = { timeout: 20000 };
+
 let h;
 before(async () => {
   h = await startHarness();
@@ -163,8 +166,11 @@ test('a refused download falls back to the web view; other failures report an er
       try {
         const downloads = [];
         tab.page.on('download', (d) => downloads.push(d.suggestedFilename()));
+        const download = fallback ? tab.page.waitForEvent('download', PATIENT) : null;
         await clickLink(tab, { href: '/files/report.pdf' });
-        await tab.page.waitForTimeout(300);
+        if (fallback) await download;
+        else await tab.waitForCall('send_notification', PATIENT);
+        await tab.page.waitForTimeout(200);
         await tab.flush();
         assert.deepEqual(downloads, fallback ? ['report.pdf'] : []);
         const sent = tab.invokes('send_notification').map((c) => ({ title: c.args.params.title, body: c.args.params.body }));
@@ -183,7 +189,7 @@ test('a failed shell open is reported and nothing else happens', async () => {
   try {
     const result = await clickLink(tab, { href: h.site.otherUrl('/page') });
     assert.equal(result.outcome, 'stopped');
-    await tab.waitForConsole('Failed to open URL with shell:');
+    await tab.waitForConsole('Failed to open URL with shell:', PATIENT);
     assert.equal(tab.page.url(), h.site.url('/index.html'));
   } finally {
     await tab.close();
@@ -316,10 +322,12 @@ test('frame links: external ones open, anything a frame should not cause is igno
         if (!tabs.has(key)) tabs.set(key, await h.open('/frame-host.html', { config }));
         const tab = tabs.get(key);
         const callsBefore = tab.calls.length;
+        const opensBefore = tab.invokes('plugin:shell|open').length;
         const frame = tab.page.frames().find((f) => f !== tab.page.mainFrame());
         if (send.click) await frame.click(send.click);
         if (send.frame) await frame.evaluate(send.frame.replace('{{ORIGIN}}', h.site.origin));
         if (send.top) await tab.page.evaluate(send.top);
+        if (opened.length) await tab.waitForCall('plugin:shell|open', { ...PATIENT, count: opensBefore + opened.length });
         await tab.page.waitForTimeout(150);
         await tab.flush();
         assert.deepEqual(tab.calls.slice(callsBefore).filter((c) => c.cmd === 'plugin:shell|open').map((c) => c.args.path), opened);
@@ -353,7 +361,7 @@ test('a frame link sent before the page is ready is opened once it is', async ()
     window.addEventListener('message', () => { window.__earlyMessage ??= document.readyState; });`;
   const tab = await h.open('/early.html', { before: [seenWhileLoading] });
   try {
-    await tab.waitForCall('plugin:shell|open');
+    await tab.waitForCall('plugin:shell|open', PATIENT);
     assert.equal(await tab.page.evaluate(() => window.__earlyMessage), 'loading');
     assert.deepEqual(tab.invokes('plugin:shell|open').map((c) => c.args.path), ['https://example.org/early']);
   } finally {

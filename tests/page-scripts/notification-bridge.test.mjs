@@ -4,6 +4,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness } from './harness/index.mjs';
 
+// Other work may load the machine heavily; waits for something that must happen are generous.
+const PATIENT = { timeout: 20000 };
+
 let h;
 before(async () => {
   h = await startHarness();
@@ -56,9 +59,17 @@ async function openBridge(options = {}) {
   return tab;
 }
 
+const waitForEvents = (tab, type, count) => tab.page.waitForFunction(
+  ([t, n]) => window.__events.filter(([, seen]) => seen === t).length >= n, [type, count], PATIENT);
 const events = (tab) => tab.page.evaluate(() => window.__events);
 const cmds = (tab, cmd) => tab.invokes(cmd).map((c) => c.args);
-const settle = (tab) => tab.page.waitForTimeout(50).then(() => tab.flush()).then(() => tab.page.waitForTimeout(50));
+// Lets answers, the calls they cause and zero-delay timers run: each flush is a round trip through the
+// fake shell after every call made so far.
+async function settle(tab) {
+  await tab.page.waitForTimeout(30);
+  for (let i = 0; i < 3; i += 1) await tab.flush();
+  await tab.page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+}
 
 test('notifications send title, body, icon and an identifier the native side accepts', async () => {
   const tab = await openBridge();
@@ -72,7 +83,7 @@ test('notifications send title, body, icon and an identifier the native side acc
       [42, { icon: '//cdn.example.org/i.png', body: null }, '42', '', 'http://cdn.example.org/i.png'],
     ];
     await tab.page.evaluate((list) => list.forEach(([title, options]) => window.__make(title, options)), cases.map((c) => c.slice(0, 2)));
-    await tab.waitForCall('send_notification', { count: cases.length });
+    await tab.waitForCall('send_notification', { ...PATIENT, count: cases.length });
     const sent = cmds(tab, 'send_notification').map((a) => a.params);
     sent.forEach((params, i) => {
       const [, , title, body, icon] = cases[i];
@@ -142,11 +153,11 @@ test('closing: same tag replaces, close twice is one close, the 201st pushes out
 
     const closedBefore = tab.invokes('close_notification').length;
     await tab.page.evaluate(() => { for (let i = 0; i < 200; i += 1) new Notification(`bulk ${i}`); });
-    await tab.waitForCall('send_notification', { count: 202 });
+    await tab.waitForCall('send_notification', { ...PATIENT, count: 202 });
     await settle(tab);
     assert.equal(tab.invokes('close_notification').length, closedBefore, '200 live notifications are kept');
     await tab.page.evaluate(() => { new Notification('bulk 200'); });
-    await tab.waitForCall('send_notification', { count: 203 });
+    await tab.waitForCall('send_notification', { ...PATIENT, count: 203 });
     await settle(tab);
     const bulkIds = cmds(tab, 'send_notification').slice(2).map((a) => a.params.id);
     assert.deepEqual(cmds(tab, 'close_notification').slice(closedBefore), [{ id: bulkIds[0] }]);
@@ -160,9 +171,9 @@ test('a notification closed before its answer is withdrawn again and never shown
   const tab = await openBridge({ shell: { replies: { send_notification: gate.reply } } });
   try {
     await tab.page.evaluate(() => { window.__make('early close').close(); });
-    await tab.waitForCall('send_notification');
+    await tab.waitForCall('send_notification', PATIENT);
     gate.release('early close');
-    await tab.waitForCall('close_notification', { count: 2 });
+    await tab.waitForCall('close_notification', { ...PATIENT, count: 2 });
     const id = cmds(tab, 'send_notification')[0].params.id;
     assert.deepEqual(cmds(tab, 'close_notification'), [{ id }, { id }]);
     assert.deepEqual((await events(tab)).map(([, type]) => type), ['close']);
@@ -179,11 +190,12 @@ test('answers in any order: only the newest background notification can be click
       const tab = await openBridge({ shell: { replies: { send_notification: gate.reply } } });
       try {
         await tab.page.evaluate(() => { window.__hasFocus = false; window.__make('A'); window.__make('B'); });
-        await tab.waitForCall('send_notification', { count: 2 });
-        for (const title of order) {
+        await tab.waitForCall('send_notification', { ...PATIENT, count: 2 });
+        for (const [i, title] of order.entries()) {
           gate.release(title);
-          await settle(tab);
+          await waitForEvents(tab, 'show', i + 1);
         }
+        await settle(tab);
         await tab.page.evaluate(() => window.dispatchEvent(new Event('focus')));
         await settle(tab);
         assert.deepEqual((await events(tab)).filter(([, type]) => type === 'click'), [['B', 'click', true]]);
@@ -229,7 +241,7 @@ test('automatic badge: unread notifications raise it, the next click or key pres
     const tab = await openBridge();
     try {
       await tab.page.evaluate(() => { window.__hasFocus = false; for (const n of [1, 2, 3]) window.__make(`n${n}`); });
-      await tab.waitForCall('increment_dock_badge', { count: 3 });
+      await tab.waitForCall('increment_dock_badge', { ...PATIENT, count: 3 });
       await tab.page.evaluate(() => window.dispatchEvent(new Event('focus')));
       await settle(tab);
       assert.deepEqual(tab.invokes('clear_dock_badge'), []);
@@ -246,7 +258,7 @@ test('automatic badge: unread notifications raise it, the next click or key pres
     const tab = await openBridge();
     try {
       await tab.page.evaluate(() => window.__make('n'));
-      await tab.waitForCall('increment_dock_badge');
+      await tab.waitForCall('increment_dock_badge', PATIENT);
       await tab.page.keyboard.press('Shift');
       await settle(tab);
       assert.equal(tab.invokes('clear_dock_badge').length, 1);
@@ -260,9 +272,10 @@ test('automatic badge: unread notifications raise it, the next click or key pres
     const tab = await openBridge({ shell: { replies: { send_notification: gate.reply } } });
     try {
       await tab.page.evaluate(() => window.__make('read'));
-      await tab.waitForCall('send_notification');
+      await tab.waitForCall('send_notification', PATIENT);
       await tab.page.mouse.click(5, 5);
       gate.release('read');
+      await waitForEvents(tab, 'show', 1);
       await settle(tab);
       assert.deepEqual(await events(tab), [['read', 'show', true]]);
       await tab.page.mouse.click(5, 5);
@@ -282,7 +295,7 @@ test('badge across windows: a copy suppressed here still lets this page clear th
     for (const tab of [shown, suppressed]) {
       await tab.page.evaluate(() => { window.__hasFocus = false; window.__make('same message'); });
     }
-    await shown.waitForCall('increment_dock_badge');
+    await shown.waitForCall('increment_dock_badge', PATIENT);
     await settle(suppressed);
     assert.deepEqual(suppressed.invokes('increment_dock_badge'), [], 'the window that showed it counted it');
     assert.deepEqual(await events(suppressed), []);
@@ -351,7 +364,7 @@ test('a page that manages its badge turns automatic badging off until it clears 
 
     await tab.page.evaluate(() => navigator.clearAppBadge());
     await tab.page.evaluate(() => window.__make('automatic again'));
-    await tab.waitForCall('increment_dock_badge');
+    await tab.waitForCall('increment_dock_badge', PATIENT);
     assert.equal(tab.invokes('clear_dock_badge').length, 1);
   } finally {
     await tab.close();
@@ -369,7 +382,7 @@ test('permission, event handler properties and routed clicks', async () => {
       return [fromCallback, fromPromise, Notification.permission];
     });
     assert.deepEqual(permission, ['granted', 'granted', 'denied']);
-    await tab.waitForCall('send_notification');
+    await tab.waitForCall('send_notification', PATIENT);
     await settle(tab);
 
     const runs = await tab.page.evaluate(() => {
