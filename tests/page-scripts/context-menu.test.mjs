@@ -177,7 +177,8 @@ test('menu items download, copy and open the address, then the menu hides', asyn
           assert.match((await download).suggestedFilename(), /^image-.+\.png$/);
           assert.deepEqual(calls, []);
         } else if (expected === 'clipboard') {
-          assert.equal(await tab.page.evaluate(() => navigator.clipboard.readText()), pic);
+          // Writing to the clipboard completes later than the click.
+          await tab.page.waitForFunction(async (expected) => (await navigator.clipboard.readText()) === expected, pic, { timeout: 20000 });
           assert.deepEqual(calls, []);
         } else {
           const [cmd, pick, value] = expected;
