@@ -6,6 +6,7 @@
 #include "app/invoke/argument_records.h"
 #include "app/invoke/badge_commands.h"
 #include "app/invoke/command_arguments.h"
+#include "app/invoke/download_task.h"
 #include "app/invoke/webview_commands.h"
 #include "app/notification/notification_commands.h"
 
@@ -79,6 +80,15 @@ void run_update_theme_mode(shell::App& app, const shell::InvokeCall& call) {
   responder.resolve_null();
 }
 
+void run_download_file(shell::App& app, const shell::InvokeCall& call) {
+  shell::Responder responder = call.responder;
+  auto args = CommandArguments::parse(call.args, call.command);
+  if (!args.ok()) return responder.reject(args.error());
+  auto params = read_params(*args, read_download_file_params);
+  if (!params.ok()) return responder.reject(params.error());
+  answer(responder, download_file(app, *call.window, *params));
+}
+
 enum class Command {
   DownloadFile,
   SendNotification,
@@ -94,6 +104,7 @@ enum class Command {
 
 std::optional<Command> match_command(std::string_view name) {
   static constexpr std::pair<std::string_view, Command> kCommands[] = {
+      {"download_file", Command::DownloadFile},
       {"send_notification", Command::SendNotification},
       {"close_notification", Command::CloseNotification},
       {"increment_dock_badge", Command::IncrementDockBadge},
@@ -116,8 +127,12 @@ bool dispatch_command(shell::App& app, shell::InvokeCall& call) {
   const auto command = match_command(call.command);
   if (!command) return false;
 
+  // The two task commands read their arguments in the task; nobody waits for it.
+  if (*command == Command::DownloadFile) {
+    app.executor().spawn([&app, call = std::move(call)] { run_download_file(app, call); });
+    return true;
+  }
   if (*command == Command::UpdateThemeMode) {
-    // The arguments are read by the task; nobody waits for it.
     app.executor().spawn([&app, call = std::move(call)] { run_update_theme_mode(app, call); });
     return true;
   }

@@ -1,0 +1,35 @@
+// What one download request carries besides its address: the page's cookies for that address,
+// its user agent, and a Referer computed by the strict-origin-when-cross-origin rule.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/invoke/download_client.h"
+#include "url/url.h"
+
+namespace tovi::shell {
+class Window;
+}
+
+namespace tovi::app {
+
+// No control characters other than tab.
+bool is_valid_header_value(std::string_view value);
+
+// The page address the page claims, normalized, when it has the origin of the address the web
+// view itself shows (which must be http or https); otherwise none. A page can only name its own origin.
+std::optional<std::string> trusted_page_url(const std::optional<std::string>& page_url,
+                                            const std::optional<url::Url>& current);
+
+// "name=value; name=value" from the web view's cookies for `address`, in its order; none when the
+// query fails, finds no cookie, or the result is not a valid header value.
+std::optional<std::string> cookie_header(shell::Window& window, const url::Url& address);
+
+// The whole header set of one request: Cookie, User-Agent (when a valid value) and Referer.
+HttpHeaders download_request_headers(const std::optional<std::string>& cookie,
+                                     const std::optional<std::string>& user_agent,
+                                     const std::optional<std::string>& referrer_source, const url::Url& address);
+
+}  // namespace tovi::app
