@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "json/reader.h"
+#include "json/writer.h"
 #include "shell/app.h"
 #include "shell/context/app_context.h"
 #include "shell/core_plugins.h"
@@ -142,7 +143,7 @@ const attempt = (command, args) => window.__TOVI__.invoke(command, args)
     open_file: await attempt('plugin:shell|open', { path: 'file:///etc/passwd' }),
   };
   report('top', { order: window.__order, calls,
-                  current: window.__TOVI__.window.getCurrentWindow().label });
+                  whoami: await window.__TOVI__.invoke('whoami') });
 })();
 </script>)");
     granted_->page("/same.html", report + R"(<script>
@@ -160,6 +161,16 @@ try {
   tries.event = 'sent';
 } catch (e) { tries.event = 'blocked'; }
 report('cross', { order: window.__order, tries });
+</script>)");
+    granted_->page("/opener.html", report + R"(<script>
+report('opener', { opened: window.open('/popup.html') !== null });
+</script>)");
+    granted_->page("/popup.html", report + R"(<script>
+window.__TOVI__.invoke('echo', { from: 'popup' })
+  .then(async (value) => report('popup', { order: window.__order, value,
+                                     whoami: await window.__TOVI__.invoke('whoami'),
+                                     opener: window.opener !== null }),
+        (error) => report('popup', { error }));
 </script>)");
     // A top-level page of origin B: no grant covers it.
     foreign_->page("/foreign.html", report + R"(<script>
@@ -182,14 +193,14 @@ window.__TOVI__.invoke('echo', { from: 'foreign' })
 </script>)")));
     context.assets.add("/cli.js", store(brotli("console.log('cli');")));
 
-    std::vector<std::string_view> app_commands = {"echo", "later", "granted_but_unknown"};
+    std::vector<std::string_view> app_commands = {"echo", "later", "whoami", "granted_but_unknown"};
     auto manifests = permissions::shell_manifests();
     manifests.push_back(permissions::make_app_manifest(app_commands));
     context.permissions = permissions::PermissionTables(std::move(manifests));
     permissions::Capability capability;
     capability.identifier = "engine-test";
     capability.webviews = {"main", "main-*"};
-    capability.permissions = {"allow-echo", "allow-later", "allow-granted-but-unknown",
+    capability.permissions = {"allow-echo", "allow-later", "allow-whoami", "allow-granted-but-unknown",
                               "core:window:allow-is-fullscreen", "core:window:allow-set-fullscreen",
                               "shell:allow-open"};
     EXPECT_TRUE(context.permissions.add_capability(capability).ok());
@@ -202,6 +213,12 @@ window.__TOVI__.invoke('echo', { from: 'foreign' })
     builder.plugin(make_shell_plugin()).invoke_handler([](App& app, InvokeCall& call) {
       if (call.command == "echo") {
         call.responder.resolve(call.args);
+        return true;
+      }
+      if (call.command == "whoami") {
+        std::string label;
+        json::append_string(label, call.window->label());
+        call.responder.resolve(label);
         return true;
       }
       if (call.command == "later") {
@@ -227,12 +244,13 @@ window.__TOVI__.invoke('echo', { from: 'foreign' })
 
   static std::string_view store(std::string bytes) { return *stored_.emplace_back(std::make_unique<std::string>(std::move(bytes))); }
 
-  static WindowHandle open(const std::string& label, WindowUrl url) {
+  static WindowHandle open(const std::string& label, WindowUrl url, NewWindowHook on_new_window = nullptr) {
     WindowSpec spec;
     spec.label = label;
     spec.url = std::move(url);
     spec.visible = true;
     spec.init_scripts = order_scripts();
+    spec.on_new_window = std::move(on_new_window);
     auto window = app_->build_window(std::move(spec));
     EXPECT_TRUE(window.ok()) << (window.ok() ? "" : window.error());
     return window.ok() ? *window : nullptr;
@@ -256,7 +274,7 @@ TEST_F(Engine, GrantedPageScriptsAndCommands) {
   const std::string top = wait_report("top");
   // The page object exists before the first script; main-frame-only scripts skip subframes.
   EXPECT_EQ(Site::field(top, "order"), R"(["s1+","s2+","s3+"])");
-  EXPECT_EQ(Site::field(top, "current"), "main");
+  EXPECT_EQ(Site::field(top, "whoami"), "main");
   const std::string calls = Site::field(top, "calls");
   struct Case {
     const char* call;
@@ -302,6 +320,50 @@ TEST_F(Engine, LocalSchemeServesAssetsOnly) {
   EXPECT_EQ(Site::field(local, "asset_text"), "console.log('cli');");
   EXPECT_EQ(Site::field(local, "missing_status"), "404");
   EXPECT_EQ(Site::field(local, "echo"), R"({"from":"local"})");
+}
+
+TEST_F(Engine, PopupsGetWindowsOfTheirOwnTiedToTheOpener) {
+  std::vector<std::string> requested;
+  auto window = open("main-opener", ExternalUrl{granted_->origin() + "/opener.html"},
+                     [&](const std::string& url, const PopupFeatures& features) -> NewWindowResponse {
+                       requested.push_back(url);
+                       WindowSpec spec;
+                       spec.label = "main-popup";
+                       spec.url = ExternalUrl{url};
+                       spec.popup = features;
+                       spec.init_scripts = order_scripts();
+                       auto built = app_->build_window(std::move(spec));
+                       if (!built.ok()) return NewWindowDeny{};
+                       return NewWindowCreate{*built};
+                     });
+  ASSERT_TRUE(window);
+  EXPECT_EQ(Site::field(wait_report("opener"), "opened"), "true");
+  const std::string popup = wait_report("popup");
+  EXPECT_EQ(requested, std::vector<std::string>{granted_->origin() + "/popup.html"}) << popup;
+  EXPECT_EQ(Site::field(popup, "whoami"), "main-popup") << popup;
+  EXPECT_EQ(Site::field(popup, "value"), R"({"from":"popup"})");
+  EXPECT_EQ(Site::field(popup, "order"), R"(["s1+","s2+","s3+"])");
+  EXPECT_EQ(Site::field(popup, "opener"), "true");
+}
+
+// Window operations from a worker thread are carried to the main thread.
+TEST_F(Engine, WindowOperationsFromWorkers) {
+  auto window = open("main-worker", ExternalUrl{"about:blank"});
+  ASSERT_TRUE(window);
+  std::atomic<int> step{0};
+  std::vector<bool> seen;
+  app_->executor().spawn([&] {
+    (void)window->hide();
+    seen.push_back(window->is_visible().value());
+    (void)window->show();
+    seen.push_back(window->is_visible().value());
+    (void)window->set_title("from a worker");
+    step = 1;
+  });
+  ASSERT_TRUE(pump_until([&] { return step == 1; }, 10s));
+  EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+  auto* native = static_cast<gtk::GtkWebWindow*>(window.get());
+  EXPECT_STREQ(gtk_window_get_title(native->gtk_window()), "from a worker");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "shell/gtk/bridge_scripts.h"
 
-#include "json/writer.h"
 
 namespace tovi::shell::gtk {
 
@@ -30,10 +29,8 @@ std::string bridge_world_script() {
 )JS";
 }
 
-std::string page_object_script(std::string_view window_label) {
-  std::string label;
-  json::append_string(label, window_label);
-  std::string script = R"JS((() => {
+std::string page_object_script() {
+  return R"JS((() => {
   if (window.__TOVI__) return;
   const parse = JSON.parse;
   const stringify = JSON.stringify;
@@ -74,9 +71,7 @@ std::string page_object_script(std::string_view window_label) {
       }));
     });
   }
-  const label = __LABEL__;
   const currentWindow = Object.freeze({
-    label,
     isFullscreen: () => invoke('plugin:window|is_fullscreen'),
     setFullscreen: (value) => invoke('plugin:window|set_fullscreen', { value: !!value }),
     startDragging: () => invoke('plugin:window|start_dragging'),
@@ -92,8 +87,6 @@ std::string page_object_script(std::string_view window_label) {
   });
 })();
 )JS";
-  script.replace(script.find("__LABEL__"), 9, label);
-  return script;
 }
 
 }  // namespace tovi::shell::gtk

@@ -4,7 +4,8 @@
 //    adds what the engine says about the frame;
 //  - the page object `window.__TOVI__` in the page's own world: `invoke(command, args)` returning a
 //    promise (resolved with the JSON answer, rejected with a text) and
-//    `window.getCurrentWindow()` (label, isFullscreen, setFullscreen, startDragging).
+//    `window.getCurrentWindow()` (isFullscreen, setFullscreen, startDragging). Which window a
+//    call comes from is the engine's to say, so the page object carries no label.
 #pragma once
 
 #include <string>
@@ -17,6 +18,6 @@ inline constexpr const char* kBridgeWorld = "tovi-bridge";
 inline constexpr const char* kBridgeHandler = "tovi";
 
 std::string bridge_world_script();
-std::string page_object_script(std::string_view window_label);
+std::string page_object_script();
 
 }  // namespace tovi::shell::gtk

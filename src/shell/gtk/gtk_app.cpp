@@ -293,8 +293,19 @@ void GtkApp::on_window_destroyed(const std::shared_ptr<GtkWebWindow>& window) {
   if (none_left) exit(0);
 }
 
-void GtkApp::on_invoke(const std::shared_ptr<GtkWebWindow>& /*window*/, InvokeCall call, const CallSource& source) {
-  router_.route(*this, std::move(call), source);
+void GtkApp::on_invoke(InvokeCall call, const CallSource& source) { router_.route(*this, std::move(call), source); }
+
+std::shared_ptr<GtkWebWindow> GtkApp::caller_of(WebKitUserContentManager* manager, const std::string& uri) const {
+  std::lock_guard lock(mutex_);
+  std::shared_ptr<GtkWebWindow> found;
+  for (const auto& window : windows_) {
+    if (window->closed() || !window->listens_on(manager)) continue;
+    const char* address = window->engine_uri();
+    if (!address || uri != address) continue;
+    if (found) return nullptr;
+    found = window;
+  }
+  return found;
 }
 
 // ---- loop ----

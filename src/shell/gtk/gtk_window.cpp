@@ -93,7 +93,7 @@ void GtkWebWindow::add_scripts(WebKitUserContentManager* manager) {
   // The bridge first, then the page object, so both exist before any other script runs.
   add(bridge_world_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, kBridgeWorld);
   if (app_.context().settings.with_global_page_object) {
-    add(page_object_script(label_), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+    add(page_object_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
     for (const auto& script : app_.page_scripts()) add(script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
   }
   for (const auto& script : spec_.init_scripts) {
@@ -126,6 +126,8 @@ Status<> GtkWebWindow::build() {
     view_ = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr));
   }
+  own_manager_ = manager;
+  if (opener) opener_manager_ = webkit_web_view_get_user_content_manager(opener);
   g_object_unref(manager);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
@@ -295,7 +297,7 @@ void GtkWebWindow::on_inspector_closed(WebKitWebInspector*, gpointer self) {
 // The bridge: the page's request arrives from the isolated world of the top frame. The page's
 // address is the engine's; the isolated world's own view of it must agree (a navigation may be
 // under way), and the frame must be the top one.
-gboolean GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+gboolean GtkWebWindow::on_script_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
                                          gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
   JSCContext* context = jsc_value_get_context(message);
@@ -317,20 +319,25 @@ gboolean GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* me
     return TRUE;
   }
 
+  const std::string frame_uri = property("url");
   InvokeCall call;
   call.command = property("cmd");
   call.args = property("args");
   if (call.args.empty()) call.args = "{}";
-  call.window = window->closed_ ? nullptr : window->shared_from_this();
 
-  const char* engine_uri = webkit_web_view_get_uri(window->view_);
+  // A pop-up shares its opener's content manager (the engine ties them together), so the message
+  // may come from any web view of that family: the caller is the one whose address, as the engine
+  // reports it, is the calling document's. None or several: nobody can be told apart, refuse.
+  auto caller = window->app_.caller_of(manager, frame_uri);
   CallSource source;
-  source.label = window->label_;
+  source.label = caller ? caller->label_ : window->label_;
+  const char* engine_uri = caller ? webkit_web_view_get_uri(caller->view_) : nullptr;
   source.page_url = engine_uri ? engine_uri : "";
-  source.main_frame = flag("top");
+  source.main_frame = caller && flag("top");
   auto engine_url = url::Url::parse(source.page_url);
-  auto frame_url = url::Url::parse(property("url"));
+  auto frame_url = url::Url::parse(frame_uri);
   if (!engine_url || !frame_url || engine_url->origin() != frame_url->origin()) source.main_frame = false;
+  call.window = caller;
 
   webkit_script_message_reply_ref(reply);
   g_object_ref(context);
@@ -350,7 +357,7 @@ gboolean GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* me
       executor->post_to_main(std::move(deliver));
     }
   });
-  window->app_.on_invoke(window->shared_from_this(), std::move(call), source);
+  window->app_.on_invoke(std::move(call), source);
   return TRUE;
 }
 

@@ -72,6 +72,12 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   GtkWindow* gtk_window() const { return window_; }
   const DownloadHook& download_hook() const { return spec_.on_download; }
   bool closed() const { return closed_; }
+  const char* engine_uri() const { return view_ ? webkit_web_view_get_uri(view_) : nullptr; }
+  // Whether messages through `manager` may come from this window's pages: its own content manager,
+  // or for a pop-up its opener's, which the engine uses for the pop-up's pages.
+  bool listens_on(WebKitUserContentManager* manager) const {
+    return manager == own_manager_ || (manager && manager == opener_manager_);
+  }
 
  private:
   Status<> build();
@@ -91,7 +97,7 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   static void on_ready_to_show(WebKitWebView*, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
-  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+  static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
                                     gpointer self);
   static void on_inspector_closed(WebKitWebInspector*, gpointer self);
 
@@ -100,6 +106,8 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   WindowSpec spec_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* own_manager_ = nullptr;     // owned by the view
+  WebKitUserContentManager* opener_manager_ = nullptr;  // owned by the opener's view
   std::atomic<bool> closed_{false};
   bool minimized_ = false;
   bool maximized_ = false;
