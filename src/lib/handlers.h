@@ -9,6 +9,7 @@
 #include "lib/startup_flags.h"
 #include "shell/handlers.h"
 #include "shell/settings/shell_config.h"
+#include "shell/single_instance.h"
 
 namespace tovi::lib {
 
@@ -30,6 +31,6 @@ shell::SetupHook make_setup_hook(SetupCaptures captures);
 shell::WindowEventHandler make_window_event_handler(VisibilityHandledFlag visibility_handled, bool remember_last_url,
                                                     bool hide_on_close);
 shell::RunEventHandler make_run_event_handler(bool remember_last_url);
-SecondInstanceCallback make_second_instance_callback(VisibilityHandledFlag visibility_handled, bool multi_window);
+shell::SecondInstanceHandler make_second_instance_callback(VisibilityHandledFlag visibility_handled, bool multi_window);
 
 }  // namespace tovi::lib

@@ -18,7 +18,7 @@ shell::RunEventHandler make_run_event_handler(bool remember_last_url) {
   return [remember_last_url](shell::App&, const shell::RunEvent&) { (void)remember_last_url; };
 }
 
-SecondInstanceCallback make_second_instance_callback(VisibilityHandledFlag visibility_handled, bool multi_window) {
+shell::SecondInstanceHandler make_second_instance_callback(VisibilityHandledFlag visibility_handled, bool multi_window) {
   return [visibility_handled = std::move(visibility_handled), multi_window](
              shell::App&, const std::vector<std::string>&, const std::string&) {
     (void)visibility_handled;

@@ -30,12 +30,12 @@ void fatal_start_up_error(std::string_view message) {
   end_process_now(kFatalStartupExitCode);
 }
 
-Startup default_startup(shell::Backend& backend, PluginFactory& plugins) {
+Startup default_startup(shell::Backend& backend, shell::PlatformPlugins& plugins) {
   return Startup{backend, plugins, resources::tovi_json(), resources::shell_settings_json(), &create_app_context};
 }
 
 shell::AppBuilder configure_builder(const EmbeddedDocuments& documents, const StartupFlags& flags,
-                                    PluginFactory& plugins) {
+                                    shell::PlatformPlugins& plugins) {
   shell::AppBuilder builder;
   auto visibility_handled = std::make_shared<std::atomic<bool>>(false);
 

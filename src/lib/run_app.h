@@ -25,18 +25,18 @@ using CreateContext = std::function<shell::AppContext(shell::AssetTable, const s
 // What the sequence runs on. main() passes the real platform and the built-in documents.
 struct Startup {
   shell::Backend& backend;
-  PluginFactory& plugins;
+  shell::PlatformPlugins& plugins;
   std::string_view tovi_json;
   std::string_view shell_settings_json;
   CreateContext create_context;
 };
 
 // The built-in documents and create_app_context.
-Startup default_startup(shell::Backend& backend, PluginFactory& plugins);
+Startup default_startup(shell::Backend& backend, shell::PlatformPlugins& plugins);
 
 // Steps 3 and 5 to 9: the builder with its plugins and the four handlers, in their order.
 shell::AppBuilder configure_builder(const EmbeddedDocuments& documents, const StartupFlags& flags,
-                                    PluginFactory& plugins);
+                                    shell::PlatformPlugins& plugins);
 
 // Ends the start-up after a setup hook error: "Failed to setup app: error encountered during setup
 // hook: <text>" on standard error, then the fatal start-up status.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/config/tovi_config.h"
+#include "shell/window_state.h"
 
 namespace tovi::lib {
 
@@ -31,18 +32,11 @@ StartupFlags derive_startup_flags(const app::ToviConfig& config);
 // Whether the main window's visibility is already decided (shared between handlers and tasks).
 using VisibilityHandledFlag = std::shared_ptr<std::atomic<bool>>;
 
-// The window-state plugin's property bits.
-namespace window_state {
-inline constexpr uint32_t kSize = 1;
-inline constexpr uint32_t kPosition = 2;
-inline constexpr uint32_t kMaximized = 4;
-inline constexpr uint32_t kVisible = 8;
-inline constexpr uint32_t kDecorations = 16;
-inline constexpr uint32_t kFullscreen = 32;
-}  // namespace window_state
-
 // Restored at start: size, position, maximized state and decorations (23) for a normal window;
 // only the fullscreen state (32) for a fullscreen one. Visibility is never restored.
-constexpr uint32_t startup_window_state_flags(bool fullscreen) { return fullscreen ? 32u : 23u; }
+constexpr uint32_t startup_window_state_flags(bool fullscreen) {
+  using namespace shell::window_state_flag;
+  return fullscreen ? kFullscreen : kSize | kPosition | kMaximized | kDecorations;
+}
 
 }  // namespace tovi::lib

@@ -107,45 +107,68 @@ TEST(DeriveFlags, EmbeddedConfiguration) {
 }
 
 TEST(WindowStateFlags, RestoreFullscreenOnlyOrEverythingButVisibility) {
-  EXPECT_EQ(startup_window_state_flags(false), window_state::kSize | window_state::kPosition |
-                                                   window_state::kMaximized | window_state::kDecorations);
-  EXPECT_EQ(startup_window_state_flags(false), 23u);
-  EXPECT_EQ(startup_window_state_flags(true), window_state::kFullscreen);
+  EXPECT_EQ(startup_window_state_flags(false), 23u);  // size, position, maximized, decorations
+  EXPECT_EQ(startup_window_state_flags(true), 32u);   // fullscreen
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Plugins and handlers
 
-// Records what is asked of it; with `announce`, also tells standard error (seen by death tests).
-class RecordingFactory : public PluginFactory {
+class RecordedWindowState : public shell::WindowStatePlugin {
  public:
-  explicit RecordingFactory(bool announce = false) : announce_(announce) {}
+  Status<> save_window_state(shell::App&, std::uint32_t) override { return Ok{}; }
+};
 
-  std::shared_ptr<shell::Plugin> window_state(uint32_t state_flags) override {
+class RecordedNotification : public shell::NotificationPlugin {
+ public:
+  Result<shell::NotificationId> show(const shell::NotificationContent&) override { return 1; }
+  Status<> close(shell::NotificationId) override { return Ok{}; }
+};
+
+// Records what is asked of it; with `announce`, also tells standard error (seen by death tests).
+class RecordingPlugins : public shell::PlatformPlugins {
+ public:
+  explicit RecordingPlugins(bool announce = false) : announce_(announce) {}
+
+  std::shared_ptr<shell::WindowStatePlugin> window_state(uint32_t state_flags) override {
     window_state_flags = state_flags;
-    return make("window-state");
+    return made(std::make_shared<RecordedWindowState>());
   }
-  std::shared_ptr<shell::Plugin> sign_in_loopback() override { return make("oauth"); }
-  std::shared_ptr<shell::Plugin> http() override { return make("http"); }
-  std::shared_ptr<shell::Plugin> shell_open() override { return make("shell"); }
-  std::shared_ptr<shell::Plugin> notification() override { return make("notification"); }
+  std::shared_ptr<shell::Plugin> sign_in_loopback() override { return made(std::make_shared<NamedPlugin>("oauth")); }
+  std::shared_ptr<shell::Plugin> http() override { return made(std::make_shared<NamedPlugin>("http")); }
+  std::shared_ptr<shell::NotificationPlugin> notification() override {
+    return made(std::make_shared<RecordedNotification>());
+  }
   std::shared_ptr<shell::Plugin> opener(bool page_link_handler) override {
     opener_link_handler = page_link_handler;
-    return make("opener");
+    return made(std::make_shared<NamedPlugin>("opener"));
   }
-  std::shared_ptr<shell::Plugin> single_instance(SecondInstanceCallback callback) override {
-    has_second_instance_callback = static_cast<bool>(callback);
-    return make("single-instance");
+  std::shared_ptr<shell::SingleInstancePlugin> single_instance(shell::SecondInstanceHandler handler) override {
+    has_second_instance_handler = static_cast<bool>(handler);
+    return made(std::make_shared<shell::SingleInstancePlugin>());
+  }
+  Result<std::shared_ptr<shell::GlobalShortcutPlugin>> global_shortcut(shell::ShortcutHandler) override {
+    return unexpected(std::string("not at start-up"));
   }
 
   std::optional<uint32_t> window_state_flags;
   bool opener_link_handler = false;
-  bool has_second_instance_callback = false;
+  bool has_second_instance_handler = false;
 
  private:
-  std::shared_ptr<shell::Plugin> make(std::string name) {
-    if (announce_) std::cerr << "adding plugin " << name << '\n';
-    return std::make_shared<NamedPlugin>(std::move(name));
+  class NamedPlugin : public shell::Plugin {
+   public:
+    explicit NamedPlugin(std::string name) : name_(std::move(name)) {}
+    std::string_view name() const override { return name_; }
+
+   private:
+    std::string name_;
+  };
+
+  template <class P>
+  std::shared_ptr<P> made(std::shared_ptr<P> plugin) {
+    if (announce_) std::cerr << "adding plugin " << plugin->name() << '\n';
+    return plugin;
   }
   bool announce_;
 };
@@ -177,13 +200,13 @@ TEST(ConfigureBuilder, AddsThePluginsInOrderAndRegistersTheFourHandlers) {
     StartupFlags startup_flags = derive_startup_flags(documents->tovi_config);
     startup_flags.fullscreen = c.fullscreen;
     startup_flags.multi_instance = c.multi_instance;
-    RecordingFactory factory;
+    RecordingPlugins factory;
     shell::AppBuilder builder = configure_builder(documents.value(), startup_flags, factory);
 
     EXPECT_EQ(plugin_names(builder), c.names);
     EXPECT_EQ(factory.window_state_flags, c.state_flags);
     EXPECT_TRUE(factory.opener_link_handler);
-    EXPECT_EQ(factory.has_second_instance_callback, !c.multi_instance);
+    EXPECT_EQ(factory.has_second_instance_handler, !c.multi_instance);
     EXPECT_TRUE(builder.page_load_hook());
     EXPECT_TRUE(builder.command_handler());
     EXPECT_TRUE(builder.setup_hook());
@@ -195,7 +218,7 @@ TEST(ConfigureBuilder, BuiltAppAnswersCommandsOnlyThroughTheBridge) {
   // With no native command served yet, a granted call reaches the command handler and gets "not found".
   auto documents = read_embedded_documents();
   ASSERT_TRUE(documents.ok());
-  RecordingFactory factory;
+  RecordingPlugins factory;
   shell::AppBuilder builder = configure_builder(documents.value(), derive_startup_flags(documents->tovi_config),
                                                 factory);
   shell::fake::FakeApp app(std::move(builder));
@@ -220,7 +243,7 @@ class RunApp : public testing::Test {
                                      &create_app_context}; }
 
   shell::fake::FakeBackend backend;
-  RecordingFactory factory{true};
+  RecordingPlugins factory{true};
 };
 
 const std::string kNoWindows =
@@ -229,7 +252,7 @@ const std::string kNoWindows =
 
 TEST_F(RunApp, RunsTheEventLoopAndEndsWithItsCode) {
   EXPECT_EXIT(run_app(startup()), testing::ExitedWithCode(0),
-              HasSubstr("adding plugin window-state\nadding plugin oauth\nadding plugin http\nadding plugin shell\n"
+              HasSubstr("adding plugin window-state\nadding plugin oauth\nadding plugin http\n"
                         "adding plugin notification\nadding plugin opener\nadding plugin single-instance\n"));
 }
 
