@@ -19,9 +19,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "shell/app.h"
@@ -66,6 +68,93 @@ std::string read_text(const fs::path& file) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// A stand-in for a desktop panel's StatusNotifierWatcher on the session bus: it records the
+// items that register, as a panel would before showing them.
+class FakeWatcher {
+ public:
+  FakeWatcher() {
+    static const char* xml = R"(<node><interface name="org.kde.StatusNotifierWatcher">
+      <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+      <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+      <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+      <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+      <property name="ProtocolVersion" type="i" access="read"/>
+    </interface></node>)";
+    info_ = g_dbus_node_info_new_for_xml(xml, nullptr);
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    static const GDBusInterfaceVTable vtable{on_method_call, on_get_property, nullptr, {}};
+    object_ = g_dbus_connection_register_object(bus_, "/StatusNotifierWatcher", info_->interfaces[0], &vtable, this,
+                                                nullptr, nullptr);
+    name_ = g_bus_own_name_on_connection(bus_, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
+                                         on_name_acquired, nullptr, this, nullptr);
+  }
+  ~FakeWatcher() {
+    g_bus_unown_name(name_);
+    g_dbus_connection_unregister_object(bus_, object_);
+    g_object_unref(bus_);
+    g_dbus_node_info_unref(info_);
+  }
+
+  bool owned() const { return owned_; }
+  // (bus name, object path) of each registered item.
+  const std::vector<std::pair<std::string, std::string>>& items() const { return items_; }
+  GDBusConnection* bus() const { return bus_; }
+
+ private:
+  static void on_name_acquired(GDBusConnection*, const gchar*, gpointer self) {
+    static_cast<FakeWatcher*>(self)->owned_ = true;
+  }
+  static void on_method_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+                             GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+    if (std::string_view(method) == "RegisterStatusNotifierItem") {
+      const gchar* item = nullptr;
+      g_variant_get(parameters, "(&s)", &item);
+      std::string path = item;
+      std::string service = sender;
+      if (!path.starts_with("/")) {  // an item may name its bus name instead of its path
+        service = path;
+        path = "/StatusNotifierItem";
+      }
+      static_cast<FakeWatcher*>(self)->items_.emplace_back(service, path);
+    }
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  }
+  static GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
+                                   GError**, gpointer) {
+    const std::string_view name = property;
+    if (name == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
+    if (name == "ProtocolVersion") return g_variant_new_int32(0);
+    return g_variant_new_strv(nullptr, 0);
+  }
+
+  GDBusNodeInfo* info_ = nullptr;
+  GDBusConnection* bus_ = nullptr;
+  guint object_ = 0;
+  guint name_ = 0;
+  bool owned_ = false;
+  std::vector<std::pair<std::string, std::string>> items_;
+};
+
+// An asynchronous call into this same process, answered while the loop is pumped.
+GVariant* call_and_pump(GDBusConnection* bus, const std::string& service, const std::string& path,
+                        const char* interface, const char* method, GVariant* parameters) {
+  struct Outcome {
+    bool done = false;
+    GVariant* reply = nullptr;
+  } outcome;
+  g_dbus_connection_call(
+      bus, service.c_str(), path.c_str(), interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+      nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* out = static_cast<Outcome*>(data);
+        out->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        out->done = true;
+      },
+      &outcome);
+  pump_until([&] { return outcome.done; });
+  return outcome.reply;
 }
 
 // A program started with its standard output read line by line.
@@ -281,6 +370,17 @@ TEST_F(Plugins, CorruptWindowStateIsIgnoredWithADiagnosticAndReplacedOnSave) {
 
 // ---- tray ----
 
+std::vector<GtkMenuItem*> menu_entries(GtkMenu* menu) {
+  std::vector<GtkMenuItem*> items;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList* each = children; each; each = each->next) {
+    // The trailing separator is the indicator's secondary-activation target, not an entry.
+    if (!GTK_IS_SEPARATOR_MENU_ITEM(each->data)) items.push_back(GTK_MENU_ITEM(each->data));
+  }
+  g_list_free(children);
+  return items;
+}
+
 TEST_F(Plugins, TheShellTrayIsAnIndicatorWhoseIconFileGoesWithIt) {
   TrayHandle tray = app_->tray("tovi-tray");
   ASSERT_TRUE(tray);
@@ -310,20 +410,18 @@ TEST_F(Plugins, TrayMenuItemsAndTheSecondaryActivationReachTheHandlers) {
   auto* indicator = static_cast<AppIndicator*>(gtk::indicator_of(**created));
   ASSERT_NE(indicator, nullptr);
 
-  GList* items = gtk_container_get_children(GTK_CONTAINER(app_indicator_get_menu(indicator)));
-  ASSERT_EQ(g_list_length(items), 3u);
-  EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(g_list_nth_data(items, 0))), "Hide");
-  gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 2)));
-  gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 0)));
-  g_list_free(items);
+  std::vector<GtkMenuItem*> items = menu_entries(app_indicator_get_menu(indicator));
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_STREQ(gtk_menu_item_get_label(items[0]), "Hide");
+  gtk_menu_item_activate(items[2]);
+  gtk_menu_item_activate(items[0]);
   EXPECT_EQ(chosen, (std::vector<std::string>{"quit", "hide_app"}));
 
   // A new menu replaces the old one.
   ASSERT_TRUE((*created)->set_menu(Menu{{{"tray_new_window", "New Window", true}}}).ok());
-  items = gtk_container_get_children(GTK_CONTAINER(app_indicator_get_menu(indicator)));
-  ASSERT_EQ(g_list_length(items), 1u);
-  gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 0)));
-  g_list_free(items);
+  items = menu_entries(app_indicator_get_menu(indicator));
+  ASSERT_EQ(items.size(), 1u);
+  gtk_menu_item_activate(items[0]);
   EXPECT_EQ(chosen.back(), "tray_new_window");
 
   gtk_menu_item_activate(GTK_MENU_ITEM(app_indicator_get_secondary_activate_target(indicator)));
@@ -339,6 +437,49 @@ TEST_F(Plugins, TrayMenuItemsAndTheSecondaryActivationReachTheHandlers) {
   EXPECT_STREQ(app_indicator_get_icon(static_cast<AppIndicator*>(gtk::indicator_of(**bare))), "");
   (void)app_->remove_tray((*bare)->id());
   (void)app_->remove_tray((*created)->id());
+}
+
+TEST_F(Plugins, WithAPanelTheTrayRegistersItsIconAndAnswersSecondaryActivation) {
+  FakeWatcher watcher;
+  ASSERT_TRUE(pump_until([&] { return watcher.owned(); }));
+  std::vector<TrayIconEvent> clicks;
+  TraySpec spec;
+  spec.id = "panel";
+  static const std::string pixels(8 * 8 * 4, '\x7f');
+  spec.icon = Image::borrowed(8, 8, std::span(reinterpret_cast<const std::uint8_t*>(pixels.data()), pixels.size()));
+  spec.menu = Menu{{{"quit", "Quit", true}}};
+  spec.on_icon_event = [&](App&, const TrayIconEvent& event) { clicks.push_back(event); };
+  auto created = app_->create_tray(std::move(spec));
+  ASSERT_TRUE(created.ok()) << created.error();
+  // Indicators are registered under a path made of their id: the identifier, "-", the tray's id,
+  // with what D-Bus does not allow in a path turned to "_".
+  const std::string suffix = "/com_example_pluginstest_panel";
+  std::string service;
+  std::string path;
+  ASSERT_TRUE(pump_until([&] {
+    for (const auto& [name, object] : watcher.items()) {
+      if (object.ends_with(suffix)) std::tie(service, path) = std::tie(name, object);
+    }
+    return !path.empty();
+  })) << "the indicator never registered: " << testing::PrintToString(watcher.items());
+
+  GVariant* icon = call_and_pump(watcher.bus(), service, path, "org.freedesktop.DBus.Properties", "Get",
+                                 g_variant_new("(ss)", "org.kde.StatusNotifierItem", "IconName"));
+  ASSERT_NE(icon, nullptr);
+  GVariant* boxed = nullptr;
+  g_variant_get(icon, "(v)", &boxed);
+  const fs::path icon_path = g_variant_get_string(boxed, nullptr);
+  EXPECT_EQ(icon_path.parent_path(), root_ / "runtime" / kIdentifier);
+  EXPECT_TRUE(fs::exists(icon_path));
+  g_variant_unref(boxed);
+  g_variant_unref(icon);
+
+  GVariant* answer = call_and_pump(watcher.bus(), service, path, "org.kde.StatusNotifierItem", "SecondaryActivate",
+                                   g_variant_new("(ii)", 10, 10));
+  if (answer) g_variant_unref(answer);
+  ASSERT_TRUE(pump_until([&] { return clicks.size() == 2; }));
+  EXPECT_EQ(clicks[1].state, MouseButtonState::Released);
+  (void)app_->remove_tray("panel");
 }
 
 // ---- notifications ----

@@ -104,12 +104,10 @@ class IndicatorTray : public Tray {
     if (spec.icon) (void)apply_icon(*spec.icon);
     if (spec.title) app_indicator_set_title(indicator_, spec.title->c_str());
     else if (spec.tooltip) app_indicator_set_title(indicator_, spec.tooltip->c_str());
-    apply_menu(spec.menu);
-    secondary_target_ = g_object_ref_sink(gtk_menu_item_new());
-    gtk_widget_show(secondary_target_);
+    secondary_target_ = g_object_ref_sink(gtk_separator_menu_item_new());
     attach_handlers(secondary_target_, handlers_);
     g_signal_connect(secondary_target_, "activate", G_CALLBACK(on_secondary_activate), nullptr);
-    app_indicator_set_secondary_activate_target(indicator_, secondary_target_);
+    apply_menu(spec.menu);
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
   }
 
@@ -178,7 +176,16 @@ class IndicatorTray : public Tray {
   // The panel needs a menu to show the indicator at all; no menu is an empty one.
   void apply_menu(const std::optional<Menu>& menu) {
     GtkWidget* built = build_menu(menu, handlers_);
+    // The indicator activates its secondary target only when it is shown in its menu, so the target
+    // is a separator closing the menu.
+    app_indicator_set_secondary_activate_target(indicator_, nullptr);
+    if (GtkWidget* parent = gtk_widget_get_parent(secondary_target_)) {
+      gtk_container_remove(GTK_CONTAINER(parent), secondary_target_);
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(built), secondary_target_);
+    gtk_widget_show(secondary_target_);
     app_indicator_set_menu(indicator_, GTK_MENU(built));
+    app_indicator_set_secondary_activate_target(indicator_, secondary_target_);
     if (menu_) g_object_unref(menu_);
     menu_ = built;
   }
