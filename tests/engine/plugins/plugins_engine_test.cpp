@@ -368,6 +368,34 @@ TEST_F(Plugins, CorruptWindowStateIsIgnoredWithADiagnosticAndReplacedOnSave) {
   pump_until([&] { return !app_->get_window("restored"); });
 }
 
+TEST_F(Plugins, WindowStateIsSavedWhenAWindowClosesAndWhenTheApplicationExits) {
+  auto plugin = std::dynamic_pointer_cast<WindowStatePlugin>(app_->plugin(WindowStatePlugin::kName));
+  ASSERT_TRUE(plugin);
+  auto closing = open("closing");
+  ASSERT_TRUE(closing);
+  ASSERT_TRUE(closing->set_inner_size(LogicalSize{333, 222}).ok());
+  ASSERT_TRUE(pump_until([&] { return *closing->inner_size() == LogicalSize{333, 222}; }));
+  ASSERT_TRUE(closing->close().ok());
+  ASSERT_TRUE(pump_until([&] { return !app_->get_window("closing"); }));
+  auto saved = gtk::read_window_state_file(state_file());
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  ASSERT_TRUE(saved->contains("closing"));
+  EXPECT_EQ(saved->at("closing").width, 333);
+  EXPECT_FALSE(saved->at("closing").visible.has_value());  // not in the plugin's own set
+
+  auto staying = open("staying");
+  ASSERT_TRUE(staying);
+  ASSERT_TRUE(pump_until([&] { return *staying->inner_size() == LogicalSize{640, 480}; }));
+  plugin->on_run_event(*app_, RunEvent{RunEventKind::Exit, 0});
+  saved = gtk::read_window_state_file(state_file());
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  ASSERT_TRUE(saved->contains("staying"));
+  EXPECT_EQ(saved->at("staying").height, 480);
+  EXPECT_EQ(saved->at("closing").width, 333);  // a closed window's record is kept
+  (void)staying->close();
+  pump_until([&] { return !app_->get_window("staying"); });
+}
+
 // ---- tray ----
 
 std::vector<GtkMenuItem*> menu_entries(GtkMenu* menu) {
