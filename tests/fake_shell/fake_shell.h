@@ -235,7 +235,9 @@ class FakeApp : public App {
   RunEventHandler run_handler_;
 };
 
-// Builds FakeApps and runs the plugins' build step, as the real backend does.
+// Builds FakeApps as the real backend does: identifier and default window icon from the context,
+// the context's tray entry created, the plugins' build step run. The icons stay in the caller's
+// context data (borrowed), as with the real backend.
 class FakeBackend : public Backend {
  public:
   Result<std::shared_ptr<App>> build(AppBuilder builder, AppContext&& context) override;
