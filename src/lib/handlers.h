@@ -7,6 +7,7 @@
 #include "app/config/tovi_config.h"
 #include "lib/plugins.h"
 #include "lib/startup_flags.h"
+#include "shell/global_shortcut.h"
 #include "shell/handlers.h"
 #include "shell/settings/shell_config.h"
 #include "shell/single_instance.h"
@@ -23,6 +24,8 @@ struct SetupCaptures {
   bool fullscreen = false;
   bool multi_window = false;
   bool start_hidden = false;
+  // Makes the global-shortcut plugin when an activation shortcut is configured.
+  shell::GlobalShortcutPluginFactory make_global_shortcut_plugin;
 };
 
 shell::PageLoadHook make_page_load_hook(VisibilityHandledFlag visibility_handled, bool start_hidden);

@@ -19,7 +19,7 @@ shell::SetupHook make_setup_hook(SetupCaptures captures) {
                               .start_hidden = captures.start_hidden,
                               .capability_document = capability_document(),
                               .shell_tray_id = std::string(kShellTrayId),
-                              .make_global_shortcut_plugin = {},
+                              .make_global_shortcut_plugin = captures.make_global_shortcut_plugin,
                               .read_image_file = &shell::read_image_file,
                           });
   };
