@@ -1,11 +1,9 @@
 // The command handler of the invoke bridge: the application's native commands.
+#include "app/invoke/dispatcher.h"
 #include "lib/handlers.h"
 
 namespace tovi::lib {
 
-shell::CommandHandler make_command_handler() {
-  // No native command is served yet: the bridge answers "Command … not found" for every one.
-  return [](shell::App&, shell::InvokeCall&) { return false; };
-}
+shell::CommandHandler make_command_handler() { return app::dispatch_command; }
 
 }  // namespace tovi::lib
