@@ -25,7 +25,7 @@ fi
 
 echo "== Real engine and end to end (Xvfb)"
 cmake -S . -B build/e2e -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTOVI_APP_CONFIG="$root/tests/e2e/tovi.test.json"
+  -DTOVI_PORTABLE_UNIT_TESTS=OFF -DTOVI_APP_CONFIG="$root/tests/e2e/tovi.test.json"
 cmake --build build/e2e -j "$jobs"
 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" \
-  ctest --test-dir build/e2e -LE unit --output-on-failure --timeout 300
+  ctest --test-dir build/e2e --output-on-failure --timeout 300
