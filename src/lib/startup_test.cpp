@@ -214,8 +214,7 @@ TEST(ConfigureBuilder, AddsThePluginsInOrderAndRegistersTheFourHandlers) {
   }
 }
 
-TEST(ConfigureBuilder, BuiltAppAnswersCommandsOnlyThroughTheBridge) {
-  // With no native command served yet, a granted call reaches the command handler and gets "not found".
+TEST(ConfigureBuilder, TheRegisteredCommandHandlerAnswersThroughTheBridge) {
   auto documents = read_embedded_documents();
   ASSERT_TRUE(documents.ok());
   RecordingPlugins factory;
@@ -224,12 +223,12 @@ TEST(ConfigureBuilder, BuiltAppAnswersCommandsOnlyThroughTheBridge) {
   shell::fake::FakeApp app(std::move(builder));
   shell::WindowSpec spec;
   spec.label = "tovi";
-  auto window = app.build_window(std::move(spec));
-  ASSERT_TRUE(window.ok());
-  auto answer = app.invoke("tovi", "download_file", "{}", "tovi://localhost/");
+  ASSERT_TRUE(app.build_window(std::move(spec)).ok());
+  // A key without the "plugin:" prefix reaches the application's handler, which takes no unknown one.
+  auto answer = app.invoke("tovi", "no_such_command", "{}", "tovi://localhost/");
   EXPECT_TRUE(answer.answered);
   EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(answer.payload, "Command download_file not found");
+  EXPECT_EQ(answer.payload, "Command no_such_command not found");
 }
 
 // ---------------------------------------------------------------------------------------------------
