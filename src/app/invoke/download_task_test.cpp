@@ -251,6 +251,7 @@ TEST_F(DownloadFixture, FailuresBeforeTheBody) {
       {origin + "/status/599", "Download failed with HTTP status 599 <unknown status code>", kFailed},
       {origin + "/location?to=ftp://127.0.0.1/x", "Downloads require an HTTP(S) URL", kFailed},
       {origin + "/location?to=http://[::1", "Invalid download redirect: invalid IPv6 address", kFailed},
+      {origin + "/location?to=/caf%C3%A9", "Invalid download redirect: failed to convert header to a str", kFailed},
       {"ftp://127.0.0.1/x", "Downloads require an HTTP(S) URL", kFailed},
       {"not a url", "Invalid URL: relative URL without a base", kStarted},
   };

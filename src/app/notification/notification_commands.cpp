@@ -2,7 +2,8 @@
 
 #include "app/notification/notification_id.h"
 #include "json/writer.h"
-#include "shell/notifier.h"
+#include "shell/app.h"
+#include "shell/notification.h"
 
 namespace tovi::app {
 
@@ -16,10 +17,11 @@ std::string write_notification_outcome(const NotificationOutcome& outcome) {
 
 Result<NotificationOutcome> send_notification(const shell::App& app, const NotificationParams& params) {
   if (auto valid = validate_notification_id(params.id); !valid.ok()) return unexpected(std::move(valid).error());
-  const auto notifier = shell::find_notifier(app);
+  const auto notifier =
+      std::dynamic_pointer_cast<shell::NotificationPlugin>(app.plugin(shell::NotificationPlugin::kName));
   if (!notifier) return unexpected(std::string("Failed to show notification: no notification service is registered"));
   // The page's identifier only names the notification page-side; the desktop gets none.
-  auto shown = notifier->show(shell::Notification{params.title, params.body, params.icon});
+  auto shown = notifier->show(shell::NotificationContent{params.title, params.body, params.icon});
   if (!shown.ok()) return unexpected("Failed to show notification: " + shown.error());
   return NotificationOutcome{};
 }

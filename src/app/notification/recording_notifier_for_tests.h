@@ -5,21 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "shell/notifier.h"
-#include "shell/plugin.h"
+#include "shell/notification.h"
 
 namespace tovi::app {
 
-class RecordingNotifier : public shell::Plugin, public shell::Notifier {
+class RecordingNotifier : public shell::NotificationPlugin {
  public:
-  std::string_view name() const override { return shell::kNotificationPluginName; }
-  Status<> show(const shell::Notification& notification) override {
+  Result<shell::NotificationId> show(const shell::NotificationContent& content) override {
     if (fail_with) return unexpected(*fail_with);
-    shown.push_back(notification);
-    return Ok{};
+    shown.push_back(content);
+    return shown.size();
   }
+  Status<> close(shell::NotificationId) override { return Ok{}; }
 
-  std::vector<shell::Notification> shown;
+  std::vector<shell::NotificationContent> shown;
   std::optional<std::string> fail_with;
 };
 
