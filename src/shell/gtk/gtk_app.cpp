@@ -44,9 +44,14 @@ GtkApp::GtkApp(AppBuilder builder, AppContext context)
       web_contexts_(*this),
       router_(
           [this](std::string_view command, const CallSource& source) -> Status<std::string> {
-            auto page = url::Url::parse(source.page_url);
-            if (!page) return unexpected(not_allowed_error(command));
-            return context_.permissions.authorize(command, permissions::Caller{source.label, *page, source.main_frame});
+            // Calls come in runs from one page: parse its address once (main thread only).
+            if (!last_page_ || last_page_->first != source.page_url) {
+              auto parsed = url::Url::parse(source.page_url);
+              if (!parsed) return unexpected(not_allowed_error(command));
+              last_page_.emplace(source.page_url, std::move(*parsed));
+            }
+            return context_.permissions.authorize(command,
+                                                  permissions::Caller{source.label, last_page_->second, source.main_frame});
           },
           [this](std::string_view name) { return plugin(name); }, builder_.command_handler()) {
   plugins_ = make_core_plugins();

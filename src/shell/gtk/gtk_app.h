@@ -19,6 +19,7 @@
 #include "shell/gtk/tray_factory.h"
 #include "shell/gtk/web_contexts.h"
 #include "shell/invoke_router.h"
+#include "url/url.h"
 
 namespace tovi::shell::gtk {
 
@@ -79,6 +80,7 @@ class GtkApp : public App {
   AppBuilder builder_;
   AppContext context_;
   WebContexts web_contexts_;
+  std::optional<std::pair<std::string, url::Url>> last_page_;  // the last caller's address, parsed
   InvokeRouter router_;
 
   mutable std::mutex mutex_;  // guards windows_, plugins_ and trays_ for callers on other threads

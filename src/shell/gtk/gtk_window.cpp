@@ -8,7 +8,6 @@
 #include "shell/gtk/bridge_scripts.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/local_scheme.h"
-#include "url/url.h"
 
 namespace tovi::shell::gtk {
 namespace {
@@ -327,16 +326,14 @@ gboolean GtkWebWindow::on_script_message(WebKitUserContentManager* manager, JSCV
 
   // A pop-up shares its opener's content manager (the engine ties them together), so the message
   // may come from any web view of that family: the caller is the one whose address, as the engine
-  // reports it, is the calling document's. None or several: nobody can be told apart, refuse.
+  // reports it, is exactly the calling document's (so a navigation under way cannot lend a call
+  // another page's grants). None or several: nobody can be told apart, refuse.
   auto caller = window->app_.caller_of(manager, frame_uri);
   CallSource source;
   source.label = caller ? caller->label_ : window->label_;
   const char* engine_uri = caller ? webkit_web_view_get_uri(caller->view_) : nullptr;
   source.page_url = engine_uri ? engine_uri : "";
   source.main_frame = caller && flag("top");
-  auto engine_url = url::Url::parse(source.page_url);
-  auto frame_url = url::Url::parse(frame_uri);
-  if (!engine_url || !frame_url || engine_url->origin() != frame_url->origin()) source.main_frame = false;
   call.window = caller;
 
   webkit_script_message_reply_ref(reply);
