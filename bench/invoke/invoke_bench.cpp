@@ -1,11 +1,12 @@
 // Round trip of a small command, page → native → promise resolved, through the shell's invoke
 // bridge (isolated-world relay, permission check, router, answer) against a bare WebKit
 // script-message round trip in the page's own world, side by side in one process and one run.
-// Each page runs several rounds and reports the median time per call. Target: ≤ 1.5× bare.
+// Rounds alternate between the two pages; the medians are compared. Target: ≤ 1.5× bare.
 #include <brotli/encode.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "shell/app.h"
 #include "shell/context/app_context.h"
 #include "shell/gtk/gtk_backend.h"
+#include "shell/gtk/gtk_window.h"
 #include "shell/permissions/permissions.h"
 
 namespace {
@@ -28,23 +30,19 @@ using tovi::shell::AppPath;
 using tovi::shell::InvokeCall;
 using tovi::shell::WindowSpec;
 
-constexpr int kCalls = 2000;
-constexpr int kRounds = 5;
+constexpr int kCalls = 500;
+constexpr int kRounds = 15;
 
-// `call(i)` returns a promise; the page reports the median microseconds per call with `done(us)`.
-std::string measuring_script(const std::string& call, const std::string& done) {
-  return "(async () => {\n"
-         "  const call = " + call + ";\n"
-         "  for (let i = 0; i < 200; i++) await call(i);\n"
-         "  const rounds = [];\n"
-         "  for (let r = 0; r < " + std::to_string(kRounds) + "; r++) {\n"
-         "    const start = performance.now();\n"
-         "    for (let i = 0; i < " + std::to_string(kCalls) + "; i++) await call(i);\n"
-         "    rounds.push((performance.now() - start) * 1000 / " + std::to_string(kCalls) + ");\n"
-         "  }\n"
-         "  rounds.sort((a, b) => a - b);\n"
-         "  (" + done + ")(rounds[Math.floor(rounds.length / 2)]);\n"
-         "})();\n";
+// Defines `runRound()` in the page: `kCalls` sequential calls, resolving to microseconds per call.
+std::string round_script(const std::string& call) {
+  return "<script>\n"
+         "const call = " + call + ";\n"
+         "window.runRound = async () => {\n"
+         "  const start = performance.now();\n"
+         "  for (let i = 0; i < " + std::to_string(kCalls) + "; i++) await call(i);\n"
+         "  return (performance.now() - start) * 1000 / " + std::to_string(kCalls) + ";\n"
+         "};\n"
+         "</script>";
 }
 
 std::string brotli(const std::string& text) {
@@ -65,17 +63,47 @@ bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit) {
   return true;
 }
 
-std::optional<double> bare_result;
+// One round in `view`; the round's microseconds per call.
+double run_round(WebKitWebView* view) {
+  std::optional<double> result;
+  bool failed = false;
+  struct Wait {
+    std::optional<double>* result;
+    bool* failed;
+  } wait{&result, &failed};
+  webkit_web_view_call_async_javascript_function(
+      view, "return await window.runRound();", -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        auto* w = static_cast<Wait*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
+        if (!value || !jsc_value_is_number(value)) {
+          if (error) std::fprintf(stderr, "round failed: %s\n", error->message);
+          *w->failed = true;
+        } else {
+          *w->result = jsc_value_to_double(value);
+        }
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+      },
+      &wait);
+  if (!pump_until([&] { return result.has_value() || failed; }, 120s) || failed) std::exit(1);
+  return *result;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 gboolean on_bare_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
-  if (jsc_value_is_number(message)) bare_result = jsc_value_to_double(message);
   JSCValue* answer = jsc_value_new_null(jsc_value_get_context(message));
   webkit_script_message_reply_return_value(reply, answer);
   g_object_unref(answer);
   return TRUE;
 }
 
-double run_bare() {
+WebKitWebView* open_bare() {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   g_signal_connect(manager, "script-message-with-reply-received::bare", G_CALLBACK(on_bare_message), nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bare", nullptr);
@@ -84,55 +112,35 @@ double run_bare() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);
-  const std::string page =
-      "<script>" +
-      measuring_script("(i) => window.webkit.messageHandlers.bare.postMessage({ i })",
-                       "(us) => window.webkit.messageHandlers.bare.postMessage(us)") +
-      "</script>";
+  const std::string page = round_script("(i) => window.webkit.messageHandlers.bare.postMessage({ i })");
   webkit_web_view_load_html(view, page.c_str(), "http://127.0.0.1/");
-  if (!pump_until([] { return bare_result.has_value(); }, 120s)) {
-    std::fprintf(stderr, "bare round trip did not finish\n");
-    std::exit(1);
-  }
-  gtk_widget_destroy(window);
-  return *bare_result;
+  return view;
 }
 
-std::optional<double> shell_result;
+std::shared_ptr<App> shell_app;
+tovi::shell::WindowHandle shell_window;
 
-double run_shell() {
+WebKitWebView* open_shell() {
   static std::string stored_page;
   AppContext context;
   context.settings.identifier = "com.example.invokebench";
-  stored_page = brotli("<script>" +
-                       measuring_script("(i) => window.__TOVI__.invoke('noop', { i })",
-                                        "(us) => window.__TOVI__.invoke('done', { us })") +
-                       "</script>");
+  stored_page = brotli(round_script("(i) => window.__TOVI__.invoke('noop', { i })"));
   context.assets.add("/bench.html", stored_page);
-  std::vector<std::string_view> commands = {"noop", "done"};
+  std::vector<std::string_view> commands = {"noop"};
   auto manifests = tovi::shell::permissions::shell_manifests();
   manifests.push_back(tovi::shell::permissions::make_app_manifest(commands));
   context.permissions = tovi::shell::permissions::PermissionTables(std::move(manifests));
   tovi::shell::permissions::Capability capability;
   capability.identifier = "bench";
   capability.webviews = {"bench"};
-  capability.permissions = {"allow-noop", "allow-done"};
+  capability.permissions = {"allow-noop"};
   if (!context.permissions.add_capability(capability).ok()) std::exit(1);
 
   AppBuilder builder;
   builder.invoke_handler([](App&, InvokeCall& call) {
-    if (call.command == "noop") {
-      call.responder.resolve_null();
-      return true;
-    }
-    if (call.command == "done") {
-      // {"us":<number>}
-      auto colon = call.args.find(':');
-      shell_result = std::strtod(call.args.c_str() + colon + 1, nullptr);
-      call.responder.resolve_null();
-      return true;
-    }
-    return false;
+    if (call.command != "noop") return false;
+    call.responder.resolve_null();
+    return true;
   });
   tovi::shell::gtk::GtkBackend backend;
   auto app = backend.build(std::move(builder), std::move(context));
@@ -140,18 +148,17 @@ double run_shell() {
     std::fprintf(stderr, "%s\n", app.error().c_str());
     std::exit(1);
   }
+  shell_app = *app;
   WindowSpec spec;
   spec.label = "bench";
   spec.url = AppPath{"bench.html"};
-  auto window = (*app)->build_window(std::move(spec));
+  auto window = shell_app->build_window(std::move(spec));
   if (!window.ok()) std::exit(1);
-  if (!pump_until([] { return shell_result.has_value(); }, 120s)) {
-    std::fprintf(stderr, "shell round trip did not finish\n");
-    std::exit(1);
-  }
-  (void)(*window)->close();
-  return *shell_result;
+  shell_window = *window;
+  return static_cast<tovi::shell::gtk::GtkWebWindow*>(shell_window.get())->view();
 }
+
+bool loaded(WebKitWebView* view) { return !webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view); }
 
 }  // namespace
 
@@ -160,11 +167,23 @@ int main() {
     std::fprintf(stderr, "no display (run under xvfb-run -a)\n");
     return 1;
   }
-  const double bare = run_bare();
-  const double shell = run_shell();
-  std::printf("invoke round trip, median of %d rounds of %d calls:\n", kRounds, kCalls);
-  std::printf("  bare WebKit script message: %8.1f us/call\n", bare);
-  std::printf("  shell invoke bridge:        %8.1f us/call\n", shell);
-  std::printf("  ratio: %.2f (target <= 1.50)\n", shell / bare);
+  WebKitWebView* bare = open_bare();
+  WebKitWebView* shell = open_shell();
+  if (!pump_until([&] { return loaded(bare) && loaded(shell); }, 60s)) return 1;
+  run_round(bare);  // warm-up
+  run_round(shell);
+  // Rounds alternate, so a change in the machine's load reaches both sides alike.
+  std::vector<double> bare_rounds;
+  std::vector<double> shell_rounds;
+  for (int round = 0; round < kRounds; ++round) {
+    bare_rounds.push_back(run_round(bare));
+    shell_rounds.push_back(run_round(shell));
+  }
+  const double bare_us = median(bare_rounds);
+  const double shell_us = median(shell_rounds);
+  std::printf("invoke round trip, median of %d alternating rounds of %d calls:\n", kRounds, kCalls);
+  std::printf("  bare WebKit script message: %8.1f us/call\n", bare_us);
+  std::printf("  shell invoke bridge:        %8.1f us/call\n", shell_us);
+  std::printf("  ratio: %.2f (target <= 1.50)\n", shell_us / bare_us);
   return 0;
 }
