@@ -36,8 +36,11 @@ class Site {
   }
   int port() const { return port_; }
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  void page(const std::string& path, std::string html) {
-    server_.Get(path, [html](const httplib::Request&, httplib::Response& res) { res.set_content(html, "text/html"); });
+  void page(const std::string& path, std::string html, std::string cookie = "") {
+    server_.Get(path, [html, cookie](const httplib::Request&, httplib::Response& res) {
+      if (!cookie.empty()) res.set_header("Set-Cookie", cookie);
+      res.set_content(html, "text/html");
+    });
   }
   void accept_reports() {
     server_.Post("/report", [this](const httplib::Request& req, httplib::Response& res) {
@@ -145,7 +148,7 @@ const attempt = (command, args) => window.__TOVI__.invoke(command, args)
   report('top', { order: window.__order, calls,
                   whoami: await window.__TOVI__.invoke('whoami') });
 })();
-</script>)");
+</script>)", "session=abc123; Path=/; HttpOnly");
     granted_->page("/same.html", report + R"(<script>
 report('same', { order: window.__order, object: typeof window.__TOVI__ });
 </script>)");
@@ -292,6 +295,23 @@ TEST_F(Engine, GrantedPageScriptsAndCommands) {
   for (const auto& c : cases) EXPECT_EQ(Site::field(calls, c.call), c.answer) << c.call;
   EXPECT_NE(Site::field(calls, "open_file").find("only http, https, mailto and tel"), std::string::npos)
       << Site::field(calls, "open_file");
+
+  // The engine's cookies for the address, asked from the main thread and from a worker.
+  auto on_main = window->webview().cookies_for(granted_->origin() + "/main.html");
+  ASSERT_TRUE(on_main.ok()) << on_main.error();
+  ASSERT_EQ(on_main->size(), 1u);
+  EXPECT_EQ((*on_main)[0].name, "session");
+  EXPECT_EQ((*on_main)[0].value, "abc123");
+  EXPECT_TRUE((*on_main)[0].http_only);
+  std::optional<Result<std::vector<Cookie>>> from_worker;
+  std::atomic<bool> asked{false};
+  app_->executor().spawn([&] {
+    from_worker.emplace(window->webview().cookies_for(granted_->origin() + "/"));
+    asked = true;
+  });
+  ASSERT_TRUE(pump_until([&] { return asked.load(); }, 10s));
+  ASSERT_TRUE(from_worker->ok());
+  EXPECT_EQ(from_worker->value().size(), 1u);
 
   const std::string same = wait_report("same");
   EXPECT_EQ(Site::field(same, "order"), R"(["s1-","s3-"])");

@@ -660,8 +660,8 @@ Result<std::vector<Cookie>> GtkWebWindow::cookies_for(const std::string& address
       request->promise.set_value(unexpected(gone().error()));
       return;
     }
-    WebKitWebsiteDataManager* data = webkit_web_view_get_website_data_manager(view_);
-    WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(data);
+    WebKitWebsiteDataManager* store = webkit_web_view_get_website_data_manager(view_);
+    WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(store);
     auto* held = new std::shared_ptr<Request>(request);
     webkit_cookie_manager_get_cookies(
         cookies, address.c_str(), nullptr,
