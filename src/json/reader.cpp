@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/utf8.h"
 #include "json/writer.h"
 
 namespace tovi::json {
@@ -48,22 +49,6 @@ void append_utf8(std::string& out, std::uint32_t code_point) {
     out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (code_point & 0x3F));
   }
-}
-
-// Length of the well-formed UTF-8 sequence starting at `s` (at most `available` bytes), or 0.
-std::size_t utf8_sequence_length(const unsigned char* s, std::size_t available) {
-  auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return i < available && s[i] >= lo && s[i] <= hi;
-  };
-  const unsigned char lead = s[0];
-  if (lead >= 0xC2 && lead <= 0xDF) return cont(1) ? 2 : 0;
-  if (lead == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
-  if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) return cont(1) && cont(2) ? 3 : 0;
-  if (lead == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-  if (lead == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-  if (lead >= 0xF1 && lead <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
-  if (lead == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-  return 0;
 }
 
 // A found string as error messages show it: in double quotes, with quotes, backslashes and control
@@ -424,14 +409,13 @@ ReadStatus Reader::parse_string(std::string* out) {
       ++index_;
       return unexpected(error("control character (\\u0000-\\u001F) found while parsing a string"));
     }
-    const std::size_t length = utf8_sequence_length(reinterpret_cast<const unsigned char*>(text_.data() + index_),
-                                                    text_.size() - index_);
-    if (length == 0) {
+    const Utf8Sequence sequence = read_utf8_sequence(text_.substr(index_));
+    if (!sequence.valid) {
       ++index_;
       return unexpected(error(kInvalidCodePoint));
     }
-    if (out) out->append(text_.data() + index_, length);
-    index_ += length;
+    if (out) out->append(text_.data() + index_, sequence.length);
+    index_ += sequence.length;
   }
 }
 

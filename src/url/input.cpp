@@ -3,46 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/utf8.h"
+
 namespace tovi::url::detail {
 namespace {
-
-struct Sequence {
-  size_t length;  // bytes taken: the whole sequence, or the broken start that one U+FFFD replaces
-  bool valid;
-};
-
-// Reads the UTF-8 sequence at text[i] as the WHATWG UTF-8 decoder does: a broken sequence is replaced
-// as a whole up to (not including) the first byte that cannot continue it.
-Sequence read_sequence(std::string_view text, size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  if (lead < 0x80) return {1, true};
-  size_t needed = 0;
-  unsigned low = 0x80;
-  unsigned high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    needed = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    needed = 2;
-    if (lead == 0xE0) low = 0xA0;  // overlong
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    needed = 3;
-    if (lead == 0xF0) low = 0x90;  // overlong
-    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
-  } else {
-    return {1, false};
-  }
-  size_t length = 1;
-  while (length <= needed) {
-    if (i + length >= text.size()) return {length, false};
-    const auto byte = static_cast<unsigned char>(text[i + length]);
-    if (byte < low || byte > high) return {length, false};
-    low = 0x80;
-    high = 0xBF;
-    ++length;
-  }
-  return {length, true};
-}
 
 // Whether any of the 8 bytes is non-ASCII, a tab, LF or CR (the word-at-a-time zero-byte test).
 bool has_byte_to_clean(uint64_t word) {
@@ -76,7 +40,7 @@ std::string_view clean_input(std::string_view input, std::string& scratch) {
       ++i;
       continue;
     }
-    const Sequence sequence = read_sequence(input, i);
+    const Utf8Sequence sequence = read_utf8_sequence(input.substr(i));
     if (!sequence.valid) {
       clean = false;
       break;
@@ -93,7 +57,7 @@ std::string_view clean_input(std::string_view input, std::string& scratch) {
       ++i;
       continue;
     }
-    const Sequence sequence = read_sequence(input, i);
+    const Utf8Sequence sequence = read_utf8_sequence(input.substr(i));
     if (sequence.valid) {
       scratch.append(input.substr(i, sequence.length));
     } else {
