@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/result.h"
+#include "util/fd.h"
 
 namespace tovi::util {
 
@@ -20,25 +21,6 @@ std::optional<std::string> next_download_file_name(std::string_view name);
 // unchanged (although it exists) when the counter runs out. A free name can be taken by someone
 // else before it is used: create the file with create_new_file, which refuses to open an existing one.
 std::string unique_download_path(const std::string& path);
-
-// A file descriptor closed when it goes.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd();
-
-  int get() const { return fd_; }
-  int release();
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
 
 // Opens a new file for writing; fails with std::errc::file_exists when anything, a dangling
 // symbolic link included, is already there, so an existing file is never opened or truncated.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "util/fd.h"
 #include "util/utf8.h"
 
 namespace tovi::app {
@@ -17,50 +18,19 @@ std::string system_error_text(const std::filesystem::path& path, int error) {
   return path.string() + ": " + std::generic_category().message(error);
 }
 
-class FdCloser {
- public:
-  explicit FdCloser(int fd) : fd_(fd) {}
-  ~FdCloser() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FdCloser(const FdCloser&) = delete;
-  FdCloser& operator=(const FdCloser&) = delete;
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 }  // namespace
 
 Result<std::optional<std::string>> read_last_url_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
+  const util::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) {
     if (errno == ENOENT) return std::optional<std::string>();
     return unexpected(system_error_text(path, errno));
   }
-  FdCloser closer(fd);
 
   std::string text;
   char buffer[8192];
   while (true) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR) continue;
       return unexpected(system_error_text(path, errno));
@@ -83,16 +53,16 @@ Status<> write_last_url_file(const std::filesystem::path& path, std::string_view
   }
 
   std::string temporary = path.string() + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return unexpected(system_error_text(temporary, errno));
-  FdCloser closer(fd);
+  util::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!fd) return unexpected(system_error_text(temporary, errno));
 
   // The temporary file is flushed to disk before it replaces the old one, so even a power cut
   // leaves a whole address behind.
-  if (!write_all(fd, address) || ::fsync(fd) != 0 || ::close(closer.release()) != 0) {
-    const int saved = errno;
+  int failure = util::write_all(fd.get(), address);
+  if (failure == 0 && (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0)) failure = errno;
+  if (failure != 0) {
     ::unlink(temporary.c_str());
-    return unexpected(system_error_text(path, saved));
+    return unexpected(system_error_text(path, failure));
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     const int saved = errno;
