@@ -96,14 +96,6 @@ constexpr json::RecordNames kToviNames{"struct ToviConfig", "struct ToviConfig w
 constexpr json::RecordNames kWindowNames{"struct WindowConfig", "struct WindowConfig with 28 elements"};
 constexpr json::RecordNames kPlatformNames{"struct PlatformSpecific", "struct PlatformSpecific with 3 elements"};
 
-// Hands a reader positioned before a value to the record's visit operation.
-template <class Visit>
-auto read_with(Reader& reader, Visit visit) -> decltype(visit(reader, 'x')) {
-  const auto first = reader.peek();
-  if (!first) return unexpected(reader.peek_error("EOF while parsing a value"));
-  return visit(reader, *first);
-}
-
 }  // namespace
 
 json::ReadResult<ToviConfig> visit_tovi_config(Reader& reader, char first) {
@@ -122,13 +114,17 @@ json::ReadResult<PlatformSpecific<bool>> visit_platform_flags(Reader& reader, ch
   return json::visit_record(reader, first, kPlatformFlagFields, kPlatformNames);
 }
 
-json::ReadResult<ToviConfig> read_tovi_config(Reader& reader) { return read_with(reader, visit_tovi_config); }
-json::ReadResult<WindowConfig> read_window_config(Reader& reader) { return read_with(reader, visit_window_config); }
+json::ReadResult<ToviConfig> read_tovi_config(Reader& reader) {
+  return json::read_record(reader, kToviFields, kToviNames);
+}
+json::ReadResult<WindowConfig> read_window_config(Reader& reader) {
+  return json::read_record(reader, kWindowFields, kWindowNames);
+}
 json::ReadResult<PlatformSpecific<std::string>> read_platform_strings(Reader& reader) {
-  return read_with(reader, visit_platform_strings);
+  return json::read_record(reader, kPlatformStringFields, kPlatformNames);
 }
 json::ReadResult<PlatformSpecific<bool>> read_platform_flags(Reader& reader) {
-  return read_with(reader, visit_platform_flags);
+  return json::read_record(reader, kPlatformFlagFields, kPlatformNames);
 }
 
 std::optional<std::size_t> match_tovi_config_key(std::string_view key) { return json::match_field(kToviFields, key); }
@@ -188,25 +184,9 @@ std::string write_window_config(const WindowConfig& config) {
   return out;
 }
 
-std::vector<WindowConfig> clone_window_configs(const std::vector<WindowConfig>& windows) {
-  std::vector<WindowConfig> copy;
-  copy.reserve(windows.size());
-  for (const WindowConfig& window : windows) copy.push_back(window);
-  return copy;
-}
+// Every member has value semantics, so a copy shares nothing with the original.
+std::vector<WindowConfig> clone_window_configs(const std::vector<WindowConfig>& windows) { return windows; }
 
-ToviConfig clone_tovi_config(const ToviConfig& config) {
-  ToviConfig copy;
-  copy.windows = clone_window_configs(config.windows);
-  copy.user_agent = config.user_agent;
-  copy.system_tray = config.system_tray;
-  copy.system_tray_path = config.system_tray_path;
-  copy.proxy_url = config.proxy_url;
-  copy.download_dir = config.download_dir;
-  copy.basic_auth = config.basic_auth;
-  copy.multi_instance = config.multi_instance;
-  copy.multi_window = config.multi_window;
-  return copy;
-}
+ToviConfig clone_tovi_config(const ToviConfig& config) { return config; }
 
 }  // namespace tovi::app
