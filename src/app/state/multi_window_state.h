@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "app/config/tovi_config.h"
 #include "shell/settings/shell_config.h"
