@@ -466,20 +466,21 @@ ReadResult<bool> Reader::read_null_if_present() {
   return true;
 }
 
-ReadResult<double> Reader::read_f64() {
+ReadResult<Reader::Number> Reader::read_number(std::string_view expected) {
   const int c = peek_byte();
   if (c < 0) return unexpected(peek_error(kEofValue));
-  if (c != '-' && !is_digit(c)) return unexpected(invalid_type("f64"));
-  auto number = parse_number();
+  if (c != '-' && !is_digit(c)) return unexpected(invalid_type(expected));
+  return parse_number();
+}
+
+ReadResult<double> Reader::read_f64() {
+  auto number = read_number("f64");
   if (!number.ok()) return unexpected(std::move(number).error());
   return number->as_double();
 }
 
 ReadResult<std::uint32_t> Reader::read_u32() {
-  const int c = peek_byte();
-  if (c < 0) return unexpected(peek_error(kEofValue));
-  if (c != '-' && !is_digit(c)) return unexpected(invalid_type("u32"));
-  auto number = parse_number();
+  auto number = read_number("u32");
   if (!number.ok()) return unexpected(std::move(number).error());
   switch (number->kind) {
     case Number::Kind::Unsigned:
@@ -492,10 +493,7 @@ ReadResult<std::uint32_t> Reader::read_u32() {
 }
 
 ReadResult<std::int64_t> Reader::read_i64() {
-  const int c = peek_byte();
-  if (c < 0) return unexpected(peek_error(kEofValue));
-  if (c != '-' && !is_digit(c)) return unexpected(invalid_type("i64"));
-  auto number = parse_number();
+  auto number = read_number("i64");
   if (!number.ok()) return unexpected(std::move(number).error());
   switch (number->kind) {
     case Number::Kind::Unsigned:
@@ -510,10 +508,7 @@ ReadResult<std::int64_t> Reader::read_i64() {
 }
 
 ReadResult<std::uint64_t> Reader::read_u64() {
-  const int c = peek_byte();
-  if (c < 0) return unexpected(peek_error(kEofValue));
-  if (c != '-' && !is_digit(c)) return unexpected(invalid_type("u64"));
-  auto number = parse_number();
+  auto number = read_number("u64");
   if (!number.ok()) return unexpected(std::move(number).error());
   switch (number->kind) {
     case Number::Kind::Unsigned: return number->u;

@@ -78,6 +78,8 @@ class Reader {
   int peek_byte();
   void skip_whitespace();
   ReadResult<Number> parse_number();
+  // The next value as a number; anything else is an "invalid type" error naming `expected`.
+  ReadResult<Number> read_number(std::string_view expected);
   ReadStatus parse_literal(std::string_view rest);
   ReadStatus parse_string(std::string* out);
   ReadStatus parse_hex_escape(std::string* out);
