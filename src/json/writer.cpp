@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/utf8.h"
+
 namespace tovi::json {
 
 void append_string(std::string& out, std::string_view text) {
@@ -13,6 +15,16 @@ void append_string(std::string& out, std::string_view text) {
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const Utf8Sequence sequence = read_utf8_sequence(text.substr(i));
+      if (!sequence.valid) {
+        out.append(text.data() + run, i - run);
+        out += "\xEF\xBF\xBD";  // U+FFFD
+        run = i + sequence.length;
+      }
+      i += sequence.length - 1;
+      continue;
+    }
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(text.data() + run, i - run);
     run = i + 1;

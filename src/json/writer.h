@@ -10,7 +10,8 @@
 namespace tovi::json {
 
 // Appends `text` as a JSON string: quotation mark, reverse solidus and control characters escaped
-// (\b \t \n \f \r, else \u00xx with lower-case digits); every other byte is copied unchanged.
+// (\b \t \n \f \r, else \u00xx with lower-case digits); well-formed UTF-8 is copied unchanged and
+// each broken sequence becomes U+FFFD, so that bytes from the file system still give valid JSON.
 void append_string(std::string& out, std::string_view text);
 // Appends the shortest text that reads back as `value`: fixed notation for magnitudes from 1e-5 up to
 // (not including) 1e16, a whole number keeping ".0" (1000.0, 0.0); exponent notation otherwise

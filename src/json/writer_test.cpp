@@ -56,6 +56,27 @@ TEST(Writer, EscapesStringsWithLowerCaseHex) {
   EXPECT_EQ(out, "\"q\\\"b\\\\s/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f \xc3\xa9\"");
 }
 
+// File names and folder paths on Linux are bytes; the output must still be JSON that reads back.
+TEST(Writer, ReplacesBytesThatAreNotUtf8) {
+  const struct {
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"caf\xe9", "\"caf\xef\xbf\xbd\""},                          // Latin-1 byte
+      {"a\xe2\x82", "\"a\xef\xbf\xbd\""},                          // cut-off sequence: one replacement
+      {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // encoded surrogate
+      {"\xf0\x9f\x98\x80\xff", "\"\xf0\x9f\x98\x80\xef\xbf\xbd\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    std::string out;
+    append_string(out, c.text);
+    EXPECT_EQ(out, c.written);
+    Reader reader(out);
+    EXPECT_TRUE(reader.read_string().ok());
+  }
+}
+
 TEST(Writer, PlacesCommasAndWritesNestedValuesCompactly) {
   std::string out;
   Writer writer(out);
