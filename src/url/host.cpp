@@ -95,7 +95,7 @@ ParseError parse_ipv4(std::string_view host, std::string& out) {
 
 ParseError parse_ipv6(std::string_view input, std::string& out) {
   std::array<uint16_t, 8> address{};
-  int piece = 0;
+  int group = 0;
   int compress = -1;
   size_t p = 0;
   const size_t n = input.size();
@@ -105,14 +105,14 @@ ParseError parse_ipv6(std::string_view input, std::string& out) {
   if (at(p) == ':') {
     if (at(p + 1) != ':') return fail;
     p += 2;
-    compress = ++piece;
+    compress = ++group;
   }
   while (p < n) {
-    if (piece == 8) return fail;
+    if (group == 8) return fail;
     if (input[p] == ':') {
       if (compress >= 0) return fail;
       ++p;
-      compress = ++piece;
+      compress = ++group;
       continue;
     }
     unsigned value = 0;
@@ -123,10 +123,10 @@ ParseError parse_ipv6(std::string_view input, std::string& out) {
       ++length;
     }
     if (p < n && input[p] == '.') {
-      // An embedded IPv4 address fills the last two pieces.
+      // An embedded IPv4 address fills the last two groups.
       if (length == 0) return fail;
       p -= length;
-      if (piece > 6) return fail;
+      if (group > 6) return fail;
       int numbers_seen = 0;
       while (p < n) {
         if (numbers_seen > 0) {
@@ -137,22 +137,22 @@ ParseError parse_ipv6(std::string_view input, std::string& out) {
           }
         }
         if (!is_digit(at(p))) return fail;
-        int ipv4_piece = -1;
+        int ipv4_part = -1;
         while (p < n && is_digit(input[p])) {
           const int number = input[p] - '0';
-          if (ipv4_piece == -1) {
-            ipv4_piece = number;
-          } else if (ipv4_piece == 0) {
+          if (ipv4_part == -1) {
+            ipv4_part = number;
+          } else if (ipv4_part == 0) {
             return fail;
           } else {
-            ipv4_piece = ipv4_piece * 10 + number;
+            ipv4_part = ipv4_part * 10 + number;
           }
-          if (ipv4_piece > 255) return fail;
+          if (ipv4_part > 255) return fail;
           ++p;
         }
-        address[piece] = static_cast<uint16_t>(address[piece] * 0x100 + ipv4_piece);
+        address[group] = static_cast<uint16_t>(address[group] * 0x100 + ipv4_part);
         ++numbers_seen;
-        if (numbers_seen == 2 || numbers_seen == 4) ++piece;
+        if (numbers_seen == 2 || numbers_seen == 4) ++group;
       }
       if (numbers_seen != 4) return fail;
       break;
@@ -163,21 +163,21 @@ ParseError parse_ipv6(std::string_view input, std::string& out) {
     } else if (p < n) {
       return fail;
     }
-    address[piece++] = static_cast<uint16_t>(value);
+    address[group++] = static_cast<uint16_t>(value);
   }
   if (compress >= 0) {
-    int swaps = piece - compress;
-    piece = 7;
-    while (piece != 0 && swaps > 0) {
-      std::swap(address[piece], address[compress + swaps - 1]);
-      --piece;
+    int swaps = group - compress;
+    group = 7;
+    while (group != 0 && swaps > 0) {
+      std::swap(address[group], address[compress + swaps - 1]);
+      --group;
       --swaps;
     }
-  } else if (piece != 8) {
+  } else if (group != 8) {
     return fail;
   }
 
-  // Serialise, compressing the first longest run of two or more zero pieces.
+  // Serialise, compressing the first longest run of two or more zero groups.
   int best_start = -1;
   int best_length = 1;
   for (int i = 0; i < 8;) {

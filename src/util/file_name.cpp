@@ -12,25 +12,25 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 // C0 controls, DEL and C1 controls: NUL would cut the name short at the system call and the
 // others can disguise what the name shows.
-std::string replace_control_characters(std::string_view piece) {
+std::string replace_control_characters(std::string_view segment) {
   std::string result;
-  result.reserve(piece.size());
-  while (!piece.empty()) {
-    const auto point = decode_utf8(piece);
+  result.reserve(segment.size());
+  while (!segment.empty()) {
+    const auto point = decode_utf8(segment);
     if (!point) {
       // Not UTF-8: keep the byte unless it is an ASCII control.
-      const auto byte = static_cast<unsigned char>(piece[0]);
-      result += byte < 0x20 || byte == 0x7F ? '_' : piece[0];
-      piece.remove_prefix(1);
+      const auto byte = static_cast<unsigned char>(segment[0]);
+      result += byte < 0x20 || byte == 0x7F ? '_' : segment[0];
+      segment.remove_prefix(1);
       continue;
     }
     const char32_t c = point->value;
     if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
       result += '_';
     } else {
-      result.append(piece.substr(0, point->length));
+      result.append(segment.substr(0, point->length));
     }
-    piece.remove_prefix(point->length);
+    segment.remove_prefix(point->length);
   }
   return result;
 }
@@ -43,9 +43,9 @@ std::string sanitize_file_name(std::string_view proposed) {
   while (true) {
     std::size_t start = end;
     while (start > 0 && !is_separator(proposed[start - 1])) --start;
-    const std::string_view piece = trim_unicode_white_space(proposed.substr(start, end - start));
-    if (!piece.empty()) {
-      chosen = piece;
+    const std::string_view segment = trim_unicode_white_space(proposed.substr(start, end - start));
+    if (!segment.empty()) {
+      chosen = segment;
       break;
     }
     if (start == 0) break;

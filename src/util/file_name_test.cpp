@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"\\\\", "download"},
         NameCase{"x/..", "download"},
         NameCase{"x/ .. /", "download"},
-        // Hostile paths keep only their last piece.
+        // Hostile paths keep only their last segment.
         NameCase{"../../../etc/passwd", "passwd"},
         NameCase{"..\\..\\..\\x.exe", "x.exe"},
         NameCase{"/etc/cron.d/job", "job"},
