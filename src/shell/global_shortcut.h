@@ -26,7 +26,7 @@ inline constexpr std::uint32_t kSuper = 8;
 }  // namespace shortcut_modifier
 
 // A key combination: the modifiers, one key, and an identifier derived from both. The key is the
-// key's `code` value of the W3C UI Events specification in its own spelling: "KeyA" to "KeyZ",
+// DOM `KeyboardEvent.code` value (W3C UI Events) in its own spelling: "KeyA" to "KeyZ",
 // "Digit0" to "Digit9", "F1" to "F24", "ArrowUp", "Numpad0", "NumpadAdd", "Space", "Enter",
 // "Escape", "Minus", "BracketLeft", "Backquote" and the like.
 struct Shortcut {
