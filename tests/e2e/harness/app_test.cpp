@@ -1,0 +1,150 @@
+#include "app_test.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+extern char** environ;
+
+namespace tovi::e2e {
+namespace {
+
+// Variables of the test's own environment that must not reach the application: its user is the
+// temporary one.
+bool replaced(std::string_view entry) {
+  for (std::string_view name : {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=",
+                                "XDG_STATE_HOME=", "XDG_RUNTIME_DIR=", "XDG_DOWNLOAD_DIR="}) {
+    if (entry.starts_with(name)) return true;
+  }
+  return false;
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void AppTest::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tovi-e2e-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  home_ = pattern;
+  std::filesystem::create_directories(home_ / "runtime");
+  std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
+  // GLib reads the download folder from here, as on a desktop.
+  write_file(home_ / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads-xdg\"\n");
+  site_ = std::make_unique<TestSite>(TOVI_E2E_SITE);
+  display_ = std::make_unique<XDisplay>();
+}
+
+void AppTest::TearDown() {
+  const bool failed = HasFailure();
+  // Killing first makes the logs complete before they are read.
+  for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) run->reset();
+  if (failed && !runs_.empty()) {
+    std::filesystem::create_directories(artifacts_dir());
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+      const auto log = home_ / ("run-" + std::to_string(i + 1) + ".stderr.log");
+      std::cout << "---- standard error of run " << i + 1 << " ----\n" << read_text(log) << "----\n";
+      std::error_code ignored;
+      std::filesystem::copy_file(log, artifacts_dir() / log.filename(),
+                                 std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+    std::cout << "requests seen by the site:";
+    for (const auto& path : site_->requests()) std::cout << ' ' << path;
+    std::cout << '\n';
+  }
+  runs_.clear();
+  display_.reset();
+  site_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(home_, ignored);
+}
+
+std::vector<std::string> AppTest::environment() const {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!replaced(*entry)) env.emplace_back(*entry);
+  }
+  const std::string home = home_.string();
+  env.push_back("HOME=" + home);
+  env.push_back("XDG_DATA_HOME=" + home + "/data");
+  env.push_back("XDG_CONFIG_HOME=" + home + "/config");
+  env.push_back("XDG_CACHE_HOME=" + home + "/cache");
+  env.push_back("XDG_STATE_HOME=" + home + "/state");
+  env.push_back("XDG_RUNTIME_DIR=" + home + "/runtime");
+  // The accessibility bus is not under test; without this every start waits for it.
+  env.push_back("NO_AT_BRIDGE=1");
+  return env;
+}
+
+std::filesystem::path AppTest::artifacts_dir() const {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::filesystem::path(TOVI_E2E_ARTIFACTS) /
+         (std::string(info->test_suite_name()) + "." + info->name());
+}
+
+AppProcess& AppTest::launch(Build build) {
+  const char* executable = build == Build::Standard ? TOVI_E2E_APP : TOVI_E2E_APP_START_HIDDEN;
+  const auto log_stem = home_ / ("run-" + std::to_string(runs_.size() + 1));
+  runs_.push_back(std::make_unique<AppProcess>(executable, environment(), log_stem));
+  return *runs_.back();
+}
+
+std::optional<TopLevel> AppTest::wait_until_shown(AppProcess& app, const std::string& title,
+                                                  std::chrono::milliseconds timeout) {
+  std::optional<TopLevel> shown;
+  eventually(
+      [&] {
+        shown = display_->find(app.pid(), title);
+        return shown && shown->viewable;
+      },
+      timeout);
+  if (shown && !shown->viewable) shown.reset();
+  return shown;
+}
+
+std::optional<int> AppTest::quit_from_tray(TrayHost& tray, AppProcess& app) {
+  auto item = tray.wait_for_item_with("Quit", kStepTimeout);
+  if (!item) {
+    ADD_FAILURE() << "no tray icon with a \"Quit\" entry registered";
+    return std::nullopt;
+  }
+  for (const auto& entry : tray.menu(*item).value_or(std::vector<TrayMenuEntry>{})) {
+    if (entry.label == "Quit") {
+      EXPECT_TRUE(tray.click(*item, entry.id));
+      break;
+    }
+  }
+  return app.wait_exit(kStepTimeout);
+}
+
+void AppTest::save_screenshot(const std::string& name) {
+  std::filesystem::create_directories(artifacts_dir());
+  const std::string file = (artifacts_dir() / (name + ".png")).string();
+  std::vector<std::string> args = {"import", "-window", "root", file};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawnp(&pid, "import", nullptr, nullptr, argv.data(), environ), 0) << "imagemagick missing";
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "import failed for " << file;
+  std::cout << "screenshot: " << file << '\n';
+}
+
+}  // namespace tovi::e2e

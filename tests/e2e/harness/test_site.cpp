@@ -1,0 +1,129 @@
+#include "test_site.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tovi::e2e {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("missing site page " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// No page may come from the engine's cache: a restart must reach the server again.
+const httplib::Headers kNoStore = {{"Cache-Control", "no-store"}};
+
+}  // namespace
+
+TestSite::TestSite(const std::filesystem::path& pages) : pages_(pages) {
+  configure(site_, pages);
+  configure(foreign_, pages);
+  // Bound (and listening) before the threads start, so no request can arrive too early.
+  listen(site_, kPort);
+  listen(foreign_, kForeignPort);
+  site_thread_ = std::thread([this] { site_.listen_after_bind(); });
+  foreign_thread_ = std::thread([this] { foreign_.listen_after_bind(); });
+}
+
+TestSite::~TestSite() {
+  release_held();
+  site_.stop();
+  foreign_.stop();
+  site_thread_.join();
+  foreign_thread_.join();
+}
+
+void TestSite::listen(httplib::Server& server, int port) {
+  if (!server.bind_to_port("127.0.0.1", port)) {
+    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) +
+                             " (is another end-to-end test running?)");
+  }
+}
+
+void TestSite::configure(httplib::Server& server, const std::filesystem::path& pages) {
+  server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+    // The pages' own traffic to the test is not what the application asked for.
+    if (request.path == "/report") {
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(request.path);
+    }
+    changed_.notify_all();
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server.set_mount_point("/", pages.string(), kNoStore);
+  server.Get("/", [this](const httplib::Request&, httplib::Response& response) {
+    std::string page;
+    {
+      std::lock_guard lock(mutex_);
+      page = root_page_;
+    }
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(read_file(pages_ / page), "text/html; charset=utf-8");
+  });
+  server.Get("/report", [this](const httplib::Request& request, httplib::Response& response) {
+    {
+      std::lock_guard lock(mutex_);
+      reports_.try_emplace(request.get_param_value("name"), request.get_param_value("value"));
+    }
+    changed_.notify_all();
+    response.set_header("Cache-Control", "no-store");
+    response.set_content("ok", "text/plain");
+  });
+  server.Get("/held.png", [this](const httplib::Request&, httplib::Response& response) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return held_released_; });
+    response.set_header("Cache-Control", "no-store");
+    response.set_content("", "image/png");
+  });
+}
+
+void TestSite::release_held() {
+  {
+    std::lock_guard lock(mutex_);
+    held_released_ = true;
+  }
+  changed_.notify_all();
+}
+
+void TestSite::forget() {
+  std::lock_guard lock(mutex_);
+  reports_.clear();
+  requests_.clear();
+}
+
+void TestSite::serve_at_root(std::string page) {
+  std::lock_guard lock(mutex_);
+  root_page_ = std::move(page);
+}
+
+std::optional<std::string> TestSite::wait_for_report(const std::string& name,
+                                                     std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  if (!changed_.wait_for(lock, timeout, [&] { return reports_.count(name) > 0; })) return std::nullopt;
+  return reports_.at(name);
+}
+
+bool TestSite::wait_for_request(const std::string& path, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] {
+    for (const auto& seen : requests_) {
+      if (seen == path) return true;
+    }
+    return false;
+  });
+}
+
+std::vector<std::string> TestSite::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+}  // namespace tovi::e2e

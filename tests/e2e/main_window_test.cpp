@@ -1,0 +1,63 @@
+// The main window of the real application: shown once its first page has loaded, the page object
+// and the configuration script in the page, commands answering through the bridge, and pages of a
+// foreign origin refused.
+#include <gtest/gtest.h>
+
+#include "app_test.h"
+
+namespace tovi::e2e {
+namespace {
+
+using MainWindowTest = AppTest;
+
+TEST_F(MainWindowTest, IsShownAfterItsFirstLoadAndRendersThePage) {
+  auto& app = launch();
+
+  auto loaded = site().wait_for_report("loaded", kStartTimeout);
+  ASSERT_TRUE(loaded) << "the start page never finished loading";
+  EXPECT_EQ(*loaded, TestSite::origin() + "/");
+  auto window = wait_until_shown(app, kMainTitle);
+  ASSERT_TRUE(window) << "the main window was not shown after its first load";
+
+  // The page's own background, painted into the window (not a blank or an error page).
+  constexpr std::uint32_t kPageBackground = 0x1f6feb;
+  EXPECT_TRUE(eventually([&] { return display().pixel(window->id, 10, 300) == kPageBackground; }, kStepTimeout))
+      << std::hex << "pixel is 0x" << display().pixel(window->id, 10, 300);
+  save_screenshot("main-window");
+}
+
+TEST_F(MainWindowTest, IsShownAfterThreeSecondsWhenItsPageIsStillLoading) {
+  site().serve_at_root("held.html");
+  auto& app = launch();
+
+  ASSERT_TRUE(site().wait_for_request("/held.png", kStartTimeout));
+  EXPECT_TRUE(wait_until_shown(app, kMainTitle)) << "the fallback did not show the window";
+  EXPECT_FALSE(site().wait_for_report("loaded", 0ms)) << "the page was not held";
+  site().release_held();
+  EXPECT_TRUE(site().wait_for_report("loaded", kStepTimeout));
+  EXPECT_TRUE(display().find(app.pid(), kMainTitle).value_or(TopLevel{}).viewable);
+}
+
+TEST_F(MainWindowTest, PageSeesThePageObjectAndItsConfigurationAndCommandsAnswer) {
+  launch();
+
+  EXPECT_EQ(site().wait_for_report("page-object", kStartTimeout), "true");
+  EXPECT_EQ(site().wait_for_report("config-url", kStepTimeout), TestSite::origin() + "/");
+  // One of the application's commands and one of the shell's window commands, both granted.
+  EXPECT_EQ(site().wait_for_report("app-command", kStepTimeout), "resolved null");
+  EXPECT_EQ(site().wait_for_report("window-command", kStepTimeout), "resolved false");
+}
+
+TEST_F(MainWindowTest, ForeignOriginIsRefusedEveryCommand) {
+  site().serve_at_root("to-foreign.html");
+  launch();
+
+  EXPECT_EQ(site().wait_for_report("foreign-page-object", kStartTimeout), "true");
+  EXPECT_EQ(site().wait_for_report("foreign-app-command", kStepTimeout),
+            "rejected Command clear_dock_badge not allowed by ACL");
+  EXPECT_EQ(site().wait_for_report("foreign-window-command", kStepTimeout),
+            "rejected Command plugin:window|is_fullscreen not allowed by ACL");
+}
+
+}  // namespace
+}  // namespace tovi::e2e
