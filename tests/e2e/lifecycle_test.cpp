@@ -43,5 +43,23 @@ TEST_F(LifecycleTest, SecondLaunchExitsWithZeroAndTheFirstInstanceShowsItsHidden
   EXPECT_TRUE(first.running());
 }
 
+TEST_F(LifecycleTest, SecondLaunchWithMultiWindowOpensAFurtherWindowOfTheConfiguredAddress) {
+  auto& first = launch(Build::MultiWindow);
+  ASSERT_TRUE(site().wait_for_report("loaded", kStartTimeout));
+  ASSERT_TRUE(wait_until_shown(first, kMainTitle));
+  site().forget();
+
+  auto& second = launch(Build::MultiWindow);
+  EXPECT_EQ(second.wait_exit(kStepTimeout), 0);
+  EXPECT_EQ(site().wait_for_report("loaded", kStepTimeout), TestSite::origin() + "/");
+  auto shown_main_windows = [&] {
+    int shown = 0;
+    for (const auto& window : display().windows_of(first.pid())) shown += window.title == kMainTitle && window.viewable;
+    return shown;
+  };
+  EXPECT_TRUE(eventually([&] { return shown_main_windows() == 2; }, kStepTimeout))
+      << "windows on screen: " << shown_main_windows();
+}
+
 }  // namespace
 }  // namespace tovi::e2e

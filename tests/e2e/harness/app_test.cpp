@@ -98,7 +98,9 @@ std::filesystem::path AppTest::artifacts_dir() const {
 }
 
 AppProcess& AppTest::launch(Build build) {
-  const char* executable = build == Build::Standard ? TOVI_E2E_APP : TOVI_E2E_APP_START_HIDDEN;
+  const char* executable = TOVI_E2E_APP;
+  if (build == Build::StartHidden) executable = TOVI_E2E_APP_START_HIDDEN;
+  if (build == Build::MultiWindow) executable = TOVI_E2E_APP_MULTI_WINDOW;
   const auto log_stem = home_ / ("run-" + std::to_string(runs_.size() + 1));
   runs_.push_back(std::make_unique<AppProcess>(executable, environment(), log_stem));
   return *runs_.back();

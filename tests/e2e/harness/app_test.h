@@ -24,6 +24,7 @@ namespace tovi::e2e {
 enum class Build {
   Standard,     // tests/e2e/tovi.test.json: the tray on
   StartHidden,  // tests/e2e/tovi.start-hidden.json: the tray on and start_to_tray
+  MultiWindow,  // tests/e2e/tovi.multi-window.json: the tray on and multi_window
 };
 
 // Bounds of the waits: a cold engine start on a busy machine, and one step after it.
