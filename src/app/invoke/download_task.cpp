@@ -18,6 +18,7 @@
 #include "util/download_dir.h"
 #include "util/download_path.h"
 #include "util/download_status.h"
+#include "util/fd.h"
 #include "util/file_name.h"
 #include "util/toast.h"
 #include "util/utf8.h"
@@ -41,19 +42,6 @@ bool is_visible_ascii(std::string_view text) {
 }
 
 std::string errno_text(int error) { return std::system_category().message(error); }
-
-// Writes the whole chunk, however many calls that takes; the error is errno's.
-int write_fully(int fd, std::string_view chunk) {
-  while (!chunk.empty()) {
-    const ssize_t written = ::write(fd, chunk.data(), chunk.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    chunk.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
 
 // What the response head of one request led to.
 enum class HeadOutcome { None, Redirect, FinalStatus, CreateFailed, Body };
@@ -176,7 +164,7 @@ class DownloadTask {
   }
 
   bool on_chunk(std::string_view chunk) {
-    if (const int error = write_fully(file_.get(), chunk); error != 0) {
+    if (const int error = util::write_all(file_.get(), chunk); error != 0) {
       disk_failure_ = "Failed to write chunk: " + errno_text(error);
       return false;
     }
