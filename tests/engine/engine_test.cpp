@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "shell/app.h"
 #include "shell/context/app_context.h"
 #include "shell/core_plugins.h"
+#include "shell/gtk/glib_executor.h"
 #include "shell/gtk/gtk_backend.h"
 #include "shell/gtk/gtk_window.h"
 
@@ -388,3 +390,14 @@ TEST_F(Engine, WindowOperationsFromWorkers) {
 
 }  // namespace
 }  // namespace tovi::shell
+
+// A task still waiting for the main thread when the executor goes away must be served, not left
+// waiting while the main thread waits for the pool.
+TEST(GlibExecutorShutdown, ServesTasksWaitingForTheMainThread) {
+  std::atomic<bool> answered{false};
+  {
+    tovi::shell::gtk::GlibExecutor executor;
+    executor.spawn([&] { answered = executor.call_on_main([] { return true; }); });
+  }
+  EXPECT_TRUE(answered);
+}

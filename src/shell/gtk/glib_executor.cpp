@@ -20,29 +20,47 @@ gboolean run_once_on_main(gpointer data) {
 
 GlibExecutor::GlibExecutor() : main_thread_(std::this_thread::get_id()) {
   const int cores = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
-  workers_ = g_thread_pool_new(&GlibExecutor::run_pooled, nullptr, cores, FALSE, nullptr);
+  workers_ = g_thread_pool_new(&GlibExecutor::run_pooled, this, cores, FALSE, nullptr);
   // Blocking work (files, name searches) gets its own pool so it never starves the tasks.
-  blocking_ = g_thread_pool_new(&GlibExecutor::run_pooled, nullptr, 64, FALSE, nullptr);
+  blocking_ = g_thread_pool_new(&GlibExecutor::run_pooled, this, 64, FALSE, nullptr);
 }
 
 GlibExecutor::~GlibExecutor() {
-  // Let queued work finish: tasks may still answer pages or write files.
+  finish_tasks();
   g_thread_pool_free(workers_, FALSE, TRUE);
   g_thread_pool_free(blocking_, FALSE, TRUE);
 }
 
-void GlibExecutor::run_pooled(gpointer data, gpointer /*user_data*/) {
-  std::unique_ptr<Task> task(static_cast<Task*>(data));
-  try {
-    (*task)();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "[Tovi] A background task failed: %s\n", error.what());
-  }
+void GlibExecutor::finish_tasks() {
+  // A task may be waiting for the main thread (call_on_main), and this is the main thread: keep
+  // turning the main context until every task has ended, or the two would wait on each other.
+  while (in_flight_.load() > 0) g_main_context_iteration(nullptr, TRUE);
 }
 
-void GlibExecutor::spawn(Task task) { g_thread_pool_push(workers_, box(std::move(task)), nullptr); }
+void GlibExecutor::run_pooled(gpointer data, gpointer user_data) {
+  auto* executor = static_cast<GlibExecutor*>(user_data);
+  {
+    std::unique_ptr<Task> task(static_cast<Task*>(data));
+    try {
+      (*task)();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "[Tovi] A background task failed: %s\n", error.what());
+    }
+  }
+  executor->in_flight_.fetch_sub(1);
+  // Wakes a main thread blocked in the destructor's loop so it sees the count.
+  g_main_context_wakeup(nullptr);
+}
 
-void GlibExecutor::spawn_blocking(Task task) { g_thread_pool_push(blocking_, box(std::move(task)), nullptr); }
+void GlibExecutor::spawn(Task task) {
+  in_flight_.fetch_add(1);
+  g_thread_pool_push(workers_, box(std::move(task)), nullptr);
+}
+
+void GlibExecutor::spawn_blocking(Task task) {
+  in_flight_.fetch_add(1);
+  g_thread_pool_push(blocking_, box(std::move(task)), nullptr);
+}
 
 void GlibExecutor::spawn_after(std::chrono::milliseconds delay, Task task) {
   struct Timer {

@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 #include <type_traits>
@@ -23,6 +24,10 @@ class GlibExecutor : public Executor {
   void spawn_blocking(Task task) override;
   void post_to_main(Task task) override;
   bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+
+  // Main thread only: lets queued and running tasks end (tasks may still answer pages or write
+  // files), serving their calls to the main thread meanwhile.
+  void finish_tasks();
 
   // Runs `job` on the main thread and returns its result, waiting when called from elsewhere.
   template <class F>
@@ -48,6 +53,7 @@ class GlibExecutor : public Executor {
   std::thread::id main_thread_;
   GThreadPool* workers_ = nullptr;
   GThreadPool* blocking_ = nullptr;
+  std::atomic<int> in_flight_{0};  // tasks pushed to either pool and not yet ended
 };
 
 }  // namespace tovi::shell::gtk

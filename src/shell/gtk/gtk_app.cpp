@@ -58,7 +58,8 @@ GtkApp::GtkApp(AppBuilder builder, AppContext context)
   for (const auto& added : builder_.plugins()) plugins_.push_back(added);
 }
 
-GtkApp::~GtkApp() = default;
+// Tasks use the application's members: let them end while those still exist.
+GtkApp::~GtkApp() { executor_.finish_tasks(); }
 
 Status<> GtkApp::finish_build() {
   for (const auto& each : std::vector(plugins_)) {
