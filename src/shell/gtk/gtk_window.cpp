@@ -202,6 +202,11 @@ void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
   if (window->closed_) return;
   window->closed_ = true;
+  // The engine may keep the view and its content manager past this window; their signals must not
+  // reach a window object that is about to be freed.
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_inspector(window->view_), window);
+  g_signal_handlers_disconnect_by_data(window->view_, window);
+  g_signal_handlers_disconnect_by_data(window->own_manager_, window);
   window->app_.on_window_destroyed(window->shared_from_this());
 }
 
