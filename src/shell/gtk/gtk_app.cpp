@@ -149,6 +149,12 @@ Status<> GtkApp::add_plugin(std::shared_ptr<Plugin> added) {
   return added->on_build(*this);
 }
 
+// Plugins are told outside the lock: they may call back into the application.
+std::vector<std::shared_ptr<Plugin>> GtkApp::plugins_snapshot() const {
+  std::lock_guard lock(mutex_);
+  return plugins_;
+}
+
 std::shared_ptr<Plugin> GtkApp::plugin(std::string_view name) const {
   std::lock_guard lock(mutex_);
   for (const auto& each : plugins_) {
@@ -251,41 +257,28 @@ Result<std::optional<std::string>> GtkApp::read_asset(std::string_view path) con
 
 void GtkApp::emit_run_event(const RunEvent& event) {
   if (run_handler_) run_handler_(*this, event);
-  std::vector<std::shared_ptr<Plugin>> to_tell;
-  {
-    std::lock_guard lock(mutex_);
-    to_tell = plugins_;
-  }
-  for (auto& each : to_tell) each->on_run_event(*this, event);
+  for (auto& each : plugins_snapshot()) each->on_run_event(*this, event);
 }
 
 void GtkApp::on_page_load(const std::shared_ptr<GtkWebWindow>& window, const PageLoadEvent& event) {
   if (builder_.page_load_hook()) builder_.page_load_hook()(*this, window, event);
 }
 
-bool GtkApp::on_close_requested(const std::shared_ptr<GtkWebWindow>& window) {
-  WindowEvent event(WindowEventKind::CloseRequested);
+void GtkApp::dispatch_window_event(const std::shared_ptr<GtkWebWindow>& window, WindowEvent& event) {
   WindowHandle handle = window;
   if (builder_.window_event_handler()) builder_.window_event_handler()(*this, handle, event);
-  std::vector<std::shared_ptr<Plugin>> to_tell;
-  {
-    std::lock_guard lock(mutex_);
-    to_tell = plugins_;
-  }
-  for (auto& each : to_tell) each->on_window_event(*this, handle, event);
+  for (auto& each : plugins_snapshot()) each->on_window_event(*this, handle, event);
+}
+
+bool GtkApp::on_close_requested(const std::shared_ptr<GtkWebWindow>& window) {
+  WindowEvent event(WindowEventKind::CloseRequested);
+  dispatch_window_event(window, event);
   return event.close_prevented();
 }
 
 void GtkApp::on_window_event(const std::shared_ptr<GtkWebWindow>& window, WindowEventKind kind) {
   WindowEvent event(kind);
-  WindowHandle handle = window;
-  if (builder_.window_event_handler()) builder_.window_event_handler()(*this, handle, event);
-  std::vector<std::shared_ptr<Plugin>> to_tell;
-  {
-    std::lock_guard lock(mutex_);
-    to_tell = plugins_;
-  }
-  for (auto& each : to_tell) each->on_window_event(*this, handle, event);
+  dispatch_window_event(window, event);
 }
 
 void GtkApp::on_window_destroyed(const std::shared_ptr<GtkWebWindow>& window) {

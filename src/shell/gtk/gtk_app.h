@@ -74,6 +74,8 @@ class GtkApp : public App {
 
  private:
   void emit_run_event(const RunEvent& event);
+  void dispatch_window_event(const std::shared_ptr<GtkWebWindow>& window, WindowEvent& event);
+  std::vector<std::shared_ptr<Plugin>> plugins_snapshot() const;
   void run_setup();
 
   GlibExecutor executor_;
