@@ -136,6 +136,10 @@ Status<> write_window_state_file(const std::filesystem::path& file, const Window
       failure = errno;
       break;
     }
+    if (n == 0) {  // no progress: fail rather than spin
+      failure = EIO;
+      break;
+    }
     written += static_cast<std::size_t>(n);
   }
   if (!failure && ::fsync(fd) != 0) failure = errno;
