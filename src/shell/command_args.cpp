@@ -22,7 +22,7 @@ Result<CommandArgs> CommandArgs::parse(std::string_view args_json, std::string_v
   return args;
 }
 
-std::optional<std::string_view> CommandArgs::raw(std::string_view key) const {
+std::optional<std::string_view> CommandArgs::find(std::string_view key) const {
   auto found = members_.find(key);
   if (found == members_.end()) return std::nullopt;
   return std::string_view(text_).substr(found->second.first, found->second.second);
@@ -37,7 +37,7 @@ std::string CommandArgs::invalid(std::string_view key, std::string_view reason) 
 }
 
 Result<bool> CommandArgs::boolean(std::string_view key) const {
-  auto text = raw(key);
+  auto text = find(key);
   if (!text) return unexpected(missing(key));
   json::Reader reader(*text);
   auto value = reader.read_bool();
@@ -46,7 +46,7 @@ Result<bool> CommandArgs::boolean(std::string_view key) const {
 }
 
 Result<std::string> CommandArgs::string(std::string_view key) const {
-  auto text = raw(key);
+  auto text = find(key);
   if (!text) return unexpected(missing(key));
   json::Reader reader(*text);
   auto value = reader.read_string();
@@ -55,7 +55,7 @@ Result<std::string> CommandArgs::string(std::string_view key) const {
 }
 
 Result<std::optional<std::string>> CommandArgs::optional_string(std::string_view key) const {
-  auto text = raw(key);
+  auto text = find(key);
   if (!text) return std::optional<std::string>();
   json::Reader reader(*text);
   auto value = reader.read_optional_string();
@@ -64,7 +64,7 @@ Result<std::optional<std::string>> CommandArgs::optional_string(std::string_view
 }
 
 Result<std::vector<std::string>> CommandArgs::strings(std::string_view key) const {
-  auto text = raw(key);
+  auto text = find(key);
   if (!text) return unexpected(missing(key));
   json::Reader reader(*text);
   std::vector<std::string> items;
@@ -76,6 +76,30 @@ Result<std::vector<std::string>> CommandArgs::strings(std::string_view key) cons
   });
   if (!status.ok()) return unexpected(invalid(key, status.error().message));
   return items;
+}
+
+Result<std::optional<std::int64_t>> CommandArgs::optional_i64(std::string_view key) const {
+  auto text = find(key);
+  if (!text || *text == "null") return std::optional<std::int64_t>();
+  json::Reader reader(*text);
+  auto value = reader.read_i64();
+  if (!value.ok()) return unexpected(invalid(key, value.error().message));
+  return std::optional<std::int64_t>(*value);
+}
+
+Result<double> CommandArgs::f64(std::string_view key) const {
+  auto text = find(key);
+  if (!text) return unexpected(missing(key));
+  json::Reader reader(*text);
+  auto value = reader.read_f64();
+  if (!value.ok()) return unexpected(invalid(key, value.error().message));
+  return *value;
+}
+
+Result<std::string_view> CommandArgs::raw(std::string_view key) const {
+  auto text = find(key);
+  if (!text) return unexpected(missing(key));
+  return *text;
 }
 
 }  // namespace tovi::shell

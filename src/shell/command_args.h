@@ -2,6 +2,7 @@
 // the bridge's "invalid args" texts.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,15 +23,25 @@ class CommandArgs {
   // Absent or null: nullopt.
   Result<std::optional<std::string>> optional_string(std::string_view key) const;
   Result<std::vector<std::string>> strings(std::string_view key) const;
+  // Absent or null: nullopt; otherwise an integer within the signed 64-bit range.
+  Result<std::optional<std::int64_t>> optional_i64(std::string_view key) const;
+  // Any JSON number.
+  Result<double> f64(std::string_view key) const;
+  // The value's JSON text, for records that have a reader of their own.
+  Result<std::string_view> raw(std::string_view key) const;
+
+  const std::string& command() const { return command_; }
+  // The bridge's complete text for an argument that does not read.
+  std::string invalid(std::string_view key, std::string_view reason) const;
 
  private:
-  std::optional<std::string_view> raw(std::string_view key) const;
+  std::optional<std::string_view> find(std::string_view key) const;
   std::string missing(std::string_view key) const;
-  std::string invalid(std::string_view key, std::string_view reason) const;
 
   std::string text_;
   std::string command_;
-  std::map<std::string, std::pair<std::size_t, std::size_t>, std::less<>> members_;  // key → span in text_
+  // key → span of its value in text_; a key given twice keeps its last value.
+  std::map<std::string, std::pair<std::size_t, std::size_t>, std::less<>> members_;
 };
 
 }  // namespace tovi::shell

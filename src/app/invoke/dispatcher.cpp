@@ -5,7 +5,7 @@
 
 #include "app/invoke/argument_records.h"
 #include "app/invoke/badge_commands.h"
-#include "app/invoke/command_arguments.h"
+#include "shell/command_args.h"
 #include "app/invoke/download_task.h"
 #include "app/invoke/webview_commands.h"
 #include "app/notification/notification_commands.h"
@@ -24,7 +24,7 @@ void answer(shell::Responder& responder, const Status<>& status) {
 
 // Reads `params` with the record's reader, the reader's message becoming the argument error.
 template <class Record>
-Result<Record> read_params(const CommandArguments& args, Result<Record> (*read)(std::string_view)) {
+Result<Record> read_params(const shell::CommandArgs& args, Result<Record> (*read)(std::string_view)) {
   auto raw = args.raw("params");
   if (!raw.ok()) return unexpected(std::move(raw).error());
   auto record = read(*raw);
@@ -32,7 +32,7 @@ Result<Record> read_params(const CommandArguments& args, Result<Record> (*read)(
   return record;
 }
 
-void run_send_notification(shell::App& app, const CommandArguments& args, shell::Responder& responder) {
+void run_send_notification(shell::App& app, const shell::CommandArgs& args, shell::Responder& responder) {
   auto params = read_params(args, read_notification_params);
   if (!params.ok()) return responder.reject(params.error());
   auto outcome = send_notification(app, *params);
@@ -40,31 +40,31 @@ void run_send_notification(shell::App& app, const CommandArguments& args, shell:
   responder.resolve(write_notification_outcome(*outcome));
 }
 
-void run_close_notification(const CommandArguments& args, shell::Responder& responder) {
+void run_close_notification(const shell::CommandArgs& args, shell::Responder& responder) {
   auto id = args.string("id");
   if (!id.ok()) return responder.reject(id.error());
   answer(responder, close_notification(*id));
 }
 
-void run_set_dock_badge(shell::App& app, const CommandArguments& args, shell::Responder& responder) {
+void run_set_dock_badge(shell::App& app, const shell::CommandArgs& args, shell::Responder& responder) {
   auto count = args.optional_i64("count");
   if (!count.ok()) return responder.reject(count.error());
   answer(responder, set_dock_badge(app, *count));
 }
 
-void run_set_dock_badge_label(shell::App& app, const CommandArguments& args, shell::Responder& responder) {
+void run_set_dock_badge_label(shell::App& app, const shell::CommandArgs& args, shell::Responder& responder) {
   auto label = args.optional_string("label");
   if (!label.ok()) return responder.reject(label.error());
   answer(responder, set_dock_badge_label(app, *label));
 }
 
-void run_set_zoom(shell::Window& window, const CommandArguments& args, shell::Responder& responder) {
+void run_set_zoom(shell::Window& window, const shell::CommandArgs& args, shell::Responder& responder) {
   auto percent = args.f64("percent");
   if (!percent.ok()) return responder.reject(percent.error());
   answer(responder, set_zoom(window, *percent));
 }
 
-void run_webview_navigate(shell::Window& window, const CommandArguments& args, shell::Responder& responder) {
+void run_webview_navigate(shell::Window& window, const shell::CommandArgs& args, shell::Responder& responder) {
   auto action = args.string("action");
   if (!action.ok()) return responder.reject(action.error());
   answer(responder, webview_navigate(window, *action));
@@ -72,7 +72,7 @@ void run_webview_navigate(shell::Window& window, const CommandArguments& args, s
 
 void run_update_theme_mode(shell::App& app, const shell::InvokeCall& call) {
   shell::Responder responder = call.responder;
-  auto args = CommandArguments::parse(call.args, call.command);
+  auto args = shell::CommandArgs::parse(call.args, call.command);
   if (!args.ok()) return responder.reject(args.error());
   auto mode = args->string("mode");
   if (!mode.ok()) return responder.reject(mode.error());
@@ -82,7 +82,7 @@ void run_update_theme_mode(shell::App& app, const shell::InvokeCall& call) {
 
 void run_download_file(shell::App& app, const shell::InvokeCall& call) {
   shell::Responder responder = call.responder;
-  auto args = CommandArguments::parse(call.args, call.command);
+  auto args = shell::CommandArgs::parse(call.args, call.command);
   if (!args.ok()) return responder.reject(args.error());
   auto params = read_params(*args, read_download_file_params);
   if (!params.ok()) return responder.reject(params.error());
@@ -138,7 +138,7 @@ bool dispatch_command(shell::App& app, shell::InvokeCall& call) {
   }
 
   shell::Responder& responder = call.responder;
-  auto args = CommandArguments::parse(call.args, call.command);
+  auto args = shell::CommandArgs::parse(call.args, call.command);
   if (!args.ok()) {
     responder.reject(args.error());
     return true;
