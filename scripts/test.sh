@@ -25,7 +25,13 @@ fi
 
 echo "== Real engine and end to end (Xvfb)"
 cmake -S . -B build/e2e -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTOVI_PORTABLE_UNIT_TESTS=OFF -DTOVI_APP_CONFIG="$root/tests/e2e/tovi.test.json"
+  -DTOVI_PORTABLE_UNIT_TESTS=OFF -DTOVI_AUTOMATION=ON -DTOVI_APP_CONFIG="$root/tests/e2e/tovi.test.json"
 cmake --build build/e2e -j "$jobs"
 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" \
   ctest --test-dir build/e2e --output-on-failure --timeout 300
+
+echo "== Page scripts in WebKitGTK (the executable through WebDriver, Xvfb)"
+# One file at a time: they share the configured origin's fixed port.
+(cd tests/page-scripts-webkit && TOVI_APP="$root/build/e2e/tovi-melowyn" \
+  dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" \
+  node --test --test-concurrency=1 --test-timeout=180000)

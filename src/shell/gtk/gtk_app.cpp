@@ -41,6 +41,7 @@ Image image_of(const RgbaImage& image) {
 GtkApp::GtkApp(AppBuilder builder, AppContext context)
     : builder_(std::move(builder)),
       context_(std::move(context)),
+      automation_(*this),
       web_contexts_(*this),
       router_(
           [this](std::string_view command, const CallSource& source) -> Status<std::string> {
@@ -90,6 +91,7 @@ std::vector<std::string> GtkApp::page_scripts() const {
 Result<WindowHandle> GtkApp::build_window(WindowSpec spec) {
   return executor_.call_on_main([&]() -> Result<WindowHandle> {
     if (get_window(spec.label)) return unexpected("a window with the label `" + spec.label + "` already exists");
+    automation_.remember(spec);
     auto created = GtkWebWindow::create(*this, std::move(spec));
     if (!created.ok()) return unexpected(created.error());
     std::vector<std::shared_ptr<Plugin>> to_tell;

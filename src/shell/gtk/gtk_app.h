@@ -15,6 +15,7 @@
 #include "shell/app.h"
 #include "shell/app_builder.h"
 #include "shell/context/app_context.h"
+#include "shell/gtk/automation.h"
 #include "shell/gtk/glib_executor.h"
 #include "shell/gtk/tray_factory.h"
 #include "shell/gtk/web_contexts.h"
@@ -59,6 +60,7 @@ class GtkApp : public App {
   // For the windows (main thread).
   const AppContext& context() const { return context_; }
   WebContexts& web_contexts() { return web_contexts_; }
+  Automation& automation() { return automation_; }
   std::vector<std::string> page_scripts() const;
   std::shared_ptr<GtkWebWindow> window_for_view(WebKitWebView* view) const;
   void on_page_load(const std::shared_ptr<GtkWebWindow>& window, const PageLoadEvent& event);
@@ -81,6 +83,7 @@ class GtkApp : public App {
   GlibExecutor executor_;
   AppBuilder builder_;
   AppContext context_;
+  Automation automation_;
   WebContexts web_contexts_;
   std::optional<std::pair<std::string, url::Url>> last_page_;  // the last caller's address, parsed
   InvokeRouter router_;

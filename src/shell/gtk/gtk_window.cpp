@@ -116,14 +116,16 @@ Status<> GtkWebWindow::build() {
 
   WebKitWebView* opener =
       spec_.popup && spec_.popup->opener ? static_cast<WebKitWebView*>(spec_.popup->opener.get()) : nullptr;
+  // Fixed at construction: in automation mode every view, pop-ups included, can be driven.
+  const gboolean automated = app_.automation().active();
   if (opener) {
     // A pop-up shares its opener's process and context; the engine loads the request into it.
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager",
-                                         manager, nullptr));
+                                         manager, "is-controlled-by-automation", automated, nullptr));
   } else {
     WebKitWebContext* context = app_.web_contexts().context_for(spec_.profile_dir, spec_.incognito, network);
-    view_ = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr));
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager,
+                                         "is-controlled-by-automation", automated, nullptr));
   }
   own_manager_ = manager;
   if (opener) opener_manager_ = webkit_web_view_get_user_content_manager(opener);

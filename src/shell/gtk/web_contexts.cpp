@@ -17,6 +17,7 @@ WebKitWebContext* WebContexts::make(WebKitWebsiteDataManager* manager) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   register_local_scheme(context, app_);
   connect_downloads(context, app_);
+  app_.automation().allow(context);
   return context;
 }
 
@@ -34,6 +35,12 @@ void WebContexts::apply_network(WebKitWebContext* context, const NetworkOptions&
 
 WebKitWebContext* WebContexts::context_for(const std::optional<std::filesystem::path>& profile, bool incognito,
                                            const NetworkOptions& network) {
+  // Automation drives one context: every window shares the first one made, which is allowed to be
+  // automated before its first view exists.
+  if (app_.automation().active() && !by_profile_.empty()) {
+    apply_network(by_profile_.begin()->second, network);
+    return by_profile_.begin()->second;
+  }
   if (incognito) {
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new_ephemeral();
     WebKitWebContext* context = make(manager);

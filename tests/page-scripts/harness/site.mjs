@@ -21,14 +21,15 @@ const FIXTURE_HEADERS = {
   '/csp.html': { 'Content-Security-Policy': "style-src 'self'" },
 };
 
-function listen(server) {
+function listen(server, port = 0) {
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => resolve(server.address().port));
+    server.listen(port, '127.0.0.1', () => resolve(server.address().port));
   });
 }
 
-export async function startSite() {
+/** `port`: where the main origin listens (any free port by default). */
+export async function startSite({ port: mainPort = 0 } = {}) {
   const routes = new Map();
   const requests = [];
   let origin = '';
@@ -66,7 +67,13 @@ export async function startSite() {
   }
 
   const servers = [http.createServer(handle), http.createServer(handle)];
-  const [port, otherPort] = await Promise.all(servers.map(listen));
+  const listening = await Promise.allSettled([listen(servers[0], mainPort), listen(servers[1])]);
+  const failed = listening.find((result) => result.status === 'rejected');
+  if (failed) {
+    servers.forEach((server) => server.listening && server.close());
+    throw failed.reason;
+  }
+  const [port, otherPort] = listening.map((result) => result.value);
   origin = `http://127.0.0.1:${port}`;
   otherOrigin = `http://localhost:${otherPort}`;
 

@@ -1,0 +1,78 @@
+#include "shell/gtk/automation.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/gtk_window.h"
+
+namespace tovi::shell::gtk {
+namespace {
+
+bool requested_at_run_time() {
+#ifdef TOVI_AUTOMATION_BUILD
+  const char* flag = std::getenv("TOVI_AUTOMATION");
+  return flag && std::strcmp(flag, "1") == 0;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+Automation::Automation(GtkApp& app) : app_(app), active_(requested_at_run_time()) {
+  if (active_) std::fprintf(stderr, "[Tovi] automation mode: WebDriver sessions are accepted\n");
+}
+
+void Automation::allow(WebKitWebContext* context) {
+  if (!active_) return;
+  webkit_web_context_set_automation_allowed(context, TRUE);
+  g_signal_connect(context, "automation-started", G_CALLBACK(on_started), this);
+}
+
+void Automation::remember(const WindowSpec& spec) {
+  if (active_ && !model_ && !spec.popup) model_ = spec;
+}
+
+void Automation::on_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  auto& automation = *static_cast<Automation*>(self);
+  const auto& settings = automation.app_.context().settings;
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, settings.main_binary_name.c_str());
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(settings.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  // Both details ("window" and "tab") get a window of their own.
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), self);
+}
+
+// The first request gets the main window's view; later ones a further window built from the
+// first window's description, through the same path (scripts, worlds, bridge) as any window.
+WebKitWebView* Automation::on_create_web_view(WebKitAutomationSession*, gpointer self) {
+  auto& automation = *static_cast<Automation*>(self);
+  if (!automation.model_) return nullptr;
+  if (!automation.main_view_handed_) {
+    automation.main_view_handed_ = true;
+    if (auto main = std::dynamic_pointer_cast<GtkWebWindow>(automation.app_.get_window(automation.model_->label));
+        main && !main->closed()) {
+      (void)main->show();
+      return main->view();
+    }
+  }
+  WindowSpec spec = *automation.model_;
+  spec.label += "-automation-" + std::to_string(++automation.further_windows_);
+  spec.visible = true;
+  auto built = automation.app_.build_window(std::move(spec));
+  if (!built.ok()) {
+    std::fprintf(stderr, "[Tovi] automation: cannot build a window: %s\n", built.error().c_str());
+    return nullptr;
+  }
+  auto window = std::dynamic_pointer_cast<GtkWebWindow>(*built);
+  return window ? window->view() : nullptr;
+}
+
+}  // namespace tovi::shell::gtk
