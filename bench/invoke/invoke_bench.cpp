@@ -1,7 +1,7 @@
 // Round trip of a small command, page → native → promise resolved, through the shell's invoke
 // bridge (isolated-world relay, permission check, router, answer) against a bare WebKit
 // script-message round trip in the page's own world, side by side in one process and one run.
-// Rounds alternate between the two pages; the medians are compared. Target: ≤ 1.5× bare.
+// Rounds alternate between the two pages; the median of the rounds' paired ratios is the result. Target: ≤ 1.25× bare.
 #include <brotli/encode.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -30,8 +30,8 @@ using tovi::shell::AppPath;
 using tovi::shell::InvokeCall;
 using tovi::shell::WindowSpec;
 
-constexpr int kCalls = 500;
-constexpr int kRounds = 15;
+constexpr int kCalls = 200;
+constexpr int kRounds = 41;
 
 // Defines `runRound()` in the page: `kCalls` sequential calls, resolving to microseconds per call.
 std::string round_script(const std::string& call) {
@@ -89,6 +89,11 @@ double run_round(WebKitWebView* view) {
       &wait);
   if (!pump_until([&] { return result.has_value() || failed; }, 120s) || failed) std::exit(1);
   return *result;
+}
+
+void print_load(const char* when) {
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) == 3) std::printf("  load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
 }
 
 double median(std::vector<double> values) {
@@ -172,18 +177,30 @@ int main() {
   if (!pump_until([&] { return loaded(bare) && loaded(shell); }, 60s)) return 1;
   run_round(bare);  // warm-up
   run_round(shell);
-  // Rounds alternate, so a change in the machine's load reaches both sides alike.
+  std::printf("invoke round trip, %d alternating rounds of %d calls:\n", kRounds, kCalls);
+  print_load("before");
+  // Rounds alternate, and so does which side goes first, so a change in the machine's load reaches
+  // both sides alike; each round's pair gives one ratio.
   std::vector<double> bare_rounds;
   std::vector<double> shell_rounds;
+  std::vector<double> ratios;
   for (int round = 0; round < kRounds; ++round) {
-    bare_rounds.push_back(run_round(bare));
-    shell_rounds.push_back(run_round(shell));
+    double bare_us = 0;
+    double shell_us = 0;
+    if (round % 2 == 0) {
+      bare_us = run_round(bare);
+      shell_us = run_round(shell);
+    } else {
+      shell_us = run_round(shell);
+      bare_us = run_round(bare);
+    }
+    bare_rounds.push_back(bare_us);
+    shell_rounds.push_back(shell_us);
+    ratios.push_back(shell_us / bare_us);
   }
-  const double bare_us = median(bare_rounds);
-  const double shell_us = median(shell_rounds);
-  std::printf("invoke round trip, median of %d alternating rounds of %d calls:\n", kRounds, kCalls);
-  std::printf("  bare WebKit script message: %8.1f us/call\n", bare_us);
-  std::printf("  shell invoke bridge:        %8.1f us/call\n", shell_us);
-  std::printf("  ratio: %.2f (target <= 1.50)\n", shell_us / bare_us);
+  print_load("after");
+  std::printf("  bare WebKit script message: %8.1f us/call (median)\n", median(bare_rounds));
+  std::printf("  shell invoke bridge:        %8.1f us/call (median)\n", median(shell_rounds));
+  std::printf("  ratio, median of the rounds' pairs: %.2f (target <= 1.25)\n", median(ratios));
   return 0;
 }
