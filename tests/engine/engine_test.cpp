@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -16,9 +17,11 @@
 #include "shell/app.h"
 #include "shell/context/app_context.h"
 #include "shell/core_plugins.h"
+#include "shell/gtk/bridge_scripts.h"
 #include "shell/gtk/glib_executor.h"
 #include "shell/gtk/gtk_backend.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/invoke_message.h"
 
 namespace tovi::shell {
 namespace {
@@ -162,7 +165,7 @@ tries.handler = typeof (window.webkit && window.webkit.messageHandlers && window
 try { tries.parent = typeof window.top.__TOVI__; } catch (e) { tries.parent = 'blocked'; }
 try {
   window.top.dispatchEvent(new CustomEvent('tovi:invoke',
-      { detail: JSON.stringify({ id: 1, cmd: 'echo', args: '{"from":"cross"}' }) }));
+      { detail: '1:echo\n{"from":"cross"}' }));
   tries.event = 'sent';
 } catch (e) { tries.event = 'blocked'; }
 report('cross', { order: window.__order, tries });
@@ -177,6 +180,7 @@ window.__TOVI__.invoke('echo', { from: 'popup' })
                                      opener: window.opener !== null }),
         (error) => report('popup', { error }));
 </script>)");
+    granted_->page("/plain.html", "<p>A page that calls nothing by itself.</p>");
     // A top-level page of origin B: no grant covers it.
     foreign_->page("/foreign.html", report + R"(<script>
 window.__TOVI__.invoke('echo', { from: 'foreign' })
@@ -366,6 +370,112 @@ TEST_F(Engine, PopupsGetWindowsOfTheirOwnTiedToTheOpener) {
   EXPECT_EQ(Site::field(popup, "value"), R"({"from":"popup"})");
   EXPECT_EQ(Site::field(popup, "order"), R"(["s1+","s2+","s3+"])");
   EXPECT_EQ(Site::field(popup, "opener"), "true");
+}
+
+// The peak resident memory of this process (the UI process), in KiB.
+long peak_rss_kib() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[256];
+  long kib = 0;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib;
+}
+
+// Runs `body` as an async function in the page's world (`world` null) or a named one; its answer
+// as text.
+std::string run_script(WebKitWebView* view, const char* body, const char* world = nullptr) {
+  std::optional<std::string> answer;
+  webkit_web_view_call_async_javascript_function(
+      view, body, -1, nullptr, world, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        char* text = value ? jsc_value_to_string(value) : nullptr;
+        *static_cast<std::optional<std::string>*>(data) = text ? text : (error ? error->message : "no answer");
+        g_free(text);
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+      },
+      &answer);
+  EXPECT_TRUE(pump_until([&] { return answer.has_value(); }, 60s)) << "the script did not finish";
+  return answer.value_or("");
+}
+
+// What the page tells of an answer: whether it succeeded, its length and its start (an unbounded
+// answer must not flood the test's output).
+std::string summary(bool ok, std::string_view text) {
+  std::string out = ok ? R"({"ok":true,"length":)" : R"({"ok":false,"length":)";
+  out += std::to_string(utf16_length(text)) + R"(,"head":)";
+  json::append_string(out, text.substr(0, 160));
+  return out + "}";
+}
+
+constexpr const char* kSummarisedCalls = R"JS(
+const attempt = (command, args) => window.__TOVI__.invoke(command, args)
+    .then((value) => ({ ok: true, text: JSON.stringify(value) }), (error) => ({ ok: false, text: String(error) }));
+const summary = ({ ok, text }) => ({ ok, length: text.length, head: text.slice(0, 160) });
+)JS";
+
+// A page's calls far over the limits (three with 64 MB command names, one with 8 MB of arguments
+// for a granted command) are refused in the bridge's isolated world: the UI process never copies
+// them, so its peak memory stays where it was, and a refusal repeats no more of a name than its start.
+TEST_F(Engine, OversizedCallsAreRefusedBeforeTheUiProcessReadsThem) {
+  auto window = open("main-large", ExternalUrl{granted_->origin() + "/plain.html"});
+  ASSERT_TRUE(window);
+  auto* view = static_cast<gtk::GtkWebWindow*>(window.get())->view();
+  ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(view); }));
+  const std::string warm_up = std::string(kSummarisedCalls) + "return JSON.stringify(summary(await attempt('echo', {})));";
+  EXPECT_EQ(run_script(view, warm_up.c_str()), summary(true, "{}"));
+
+  const long peak_before = peak_rss_kib();
+  const std::string large = std::string(kSummarisedCalls) + R"JS(
+const name = 'a'.repeat(64 * 1024 * 1024);
+const calls = {};
+for (const round of [1, 2, 3]) calls['long_name_' + round] = summary(await attempt(name));
+calls.long_args = summary(await attempt('echo', { text: 'x'.repeat(8 * 1024 * 1024) }));
+calls.after = summary(await attempt('echo', { text: 'small' }));
+return JSON.stringify(calls);
+)JS";
+  const std::string calls = run_script(view, large.c_str());
+  const long grown_mib = (peak_rss_kib() - peak_before) / 1024;
+
+  const std::string long_name =
+      summary(false, "Command " + std::string(kRefusedNameShown, 'a') + "\u2026 not allowed: its name is longer than 256 characters");
+  for (const char* round : {"long_name_1", "long_name_2", "long_name_3"}) {
+    EXPECT_EQ(Site::field(calls, round), long_name) << round;
+  }
+  EXPECT_EQ(Site::field(calls, "long_args"),
+            summary(false, "Command echo not allowed: its arguments are longer than 4194304 characters"));
+  EXPECT_EQ(Site::field(calls, "after"), summary(true, R"({"text":"small"})"));
+  EXPECT_LT(grown_mib, 32) << "the UI process took in calls it refuses";
+}
+
+// The native side is the boundary: whatever reaches the message handler is checked again before
+// it is read, even when it comes from the isolated world itself.
+TEST_F(Engine, NativeSideRefusesOversizedMessagesBeforeReadingThem) {
+  auto window = app_->get_window("main-large");
+  ASSERT_TRUE(window);
+  auto* view = static_cast<gtk::GtkWebWindow*>(window.get())->view();
+  const char* posts = R"JS(
+const post = (message) => window.webkit.messageHandlers.tovi.postMessage(message)
+    .then(String, (error) => 'error ' + error.message);
+const here = '1' + location.href + '\n';
+return [await post(here + 'a'.repeat(7 * 1024 * 1024)),
+        await post(here + 'b'.repeat(300) + '\n{}'),
+        await post(here + 'echo\n"' + 'x'.repeat(4 * 1024 * 1024) + '"'),
+        await post({ cmd: 'echo', args: '{}' }),
+        await post(here + 'echo\n{"n":1}')].join('\n');
+)JS";
+  const std::string expected = "0" + message_too_long_error() + "\n0Command " + std::string(kRefusedNameShown, 'b') +
+                               "\u2026 not allowed: its name is longer than 256 characters\n"
+                               "0Command echo not allowed: its arguments are longer than 4194304 characters\n"
+                               "0malformed invoke message\n"
+                               "1{\"n\":1}";
+  EXPECT_EQ(run_script(view, posts, gtk::kBridgeWorld).substr(0, 2000), expected);
 }
 
 // Window operations from a worker thread are carried to the main thread.

@@ -1,29 +1,51 @@
 #include "shell/gtk/bridge_scripts.h"
 
+#include "shell/invoke_message.h"
+
 
 namespace tovi::shell::gtk {
 
-// Messages between the two worlds are strings: "<id>:" then "1" and the JSON answer, or "0" and
-// the rejection text. Strings cross worlds as they are; objects would be copied.
+// A request from the page world is one string, "<id>:<command>\n<JSON arguments>"; the answer
+// "<id>:" then "1" and the JSON answer, or "0" and the rejection text. Strings cross worlds as they
+// are; objects would be copied. The isolated world refuses what is over the limits before
+// anything else reads it, then sends the native side one string that starts with what it alone
+// may say: the frame flag and the frame's address.
 std::string bridge_world_script() {
   return R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tovi;
   if (!handler || window.top !== window) return;
-  const parse = JSON.parse;
+  const frame = window.top === window ? '1' : '0';
+  const maxCommand = )JS" + std::to_string(kMaxCommandName) + ", maxArgs = " + std::to_string(kMaxArguments) +
+         ", maxAddress = " + std::to_string(kMaxAddress) + ", shown = " + std::to_string(kRefusedNameShown) + R"JS(;
+  const answer = (id, text) => window.dispatchEvent(new CustomEvent('tovi:invoke-reply', { detail: id + ':' + text }));
   window.addEventListener('tovi:invoke', (event) => {
-    if (typeof event.detail !== 'string') return;
-    let request;
-    try { request = parse(event.detail); } catch (_) { return; }
-    if (!request || typeof request.id !== 'number') return;
-    const answer = (text) => window.dispatchEvent(
-        new CustomEvent('tovi:invoke-reply', { detail: request.id + ':' + text }));
-    handler.postMessage({
-      cmd: String(request.cmd),
-      args: typeof request.args === 'string' ? request.args : '{}',
-      url: String(location.href),
-      top: window.top === window,
-    }).then((reply) => answer(String(reply)),
-            (error) => answer('0' + String(error && error.message ? error.message : error)));
+    const detail = event.detail;
+    if (typeof detail !== 'string') return;
+    const colon = detail.indexOf(':');
+    if (colon < 1 || colon > 16) return;
+    const id = detail.slice(0, colon);
+    let newline = detail.indexOf('\n', colon + 1);
+    if (newline < 0) newline = detail.length;
+    if (newline - colon - 1 > maxCommand) {
+      let name = detail.slice(colon + 1, colon + 1 + shown);
+      const last = name.charCodeAt(name.length - 1);
+      if (last >= 0xD800 && last <= 0xDBFF) name = name.slice(0, -1);
+      answer(id, '0Command ' + name + '\u2026 not allowed: its name is longer than ' + maxCommand + ' characters');
+      return;
+    }
+    const refuse = (why) => answer(id, '0Command ' + detail.slice(colon + 1, newline) + ' not allowed: ' + why);
+    if (detail.length - newline - 1 > maxArgs) {
+      refuse('its arguments are longer than ' + maxArgs + ' characters');
+      return;
+    }
+    const address = location.href;
+    if (address.length > maxAddress) {
+      refuse("the page's address is longer than " + maxAddress + ' characters');
+      return;
+    }
+    handler.postMessage(frame + address + '\n' + detail.slice(colon + 1)).then(
+        (reply) => answer(id, String(reply)),
+        (error) => answer(id, '0' + String(error && error.message ? error.message : error)));
   });
 })();
 )JS";
@@ -67,7 +89,7 @@ std::string page_object_script() {
       const id = nextId++;
       pending.set(id, { resolve, reject });
       dispatch.call(window, new Event('tovi:invoke', {
-        detail: stringify({ id, cmd: String(command), args: text }),
+        detail: id + ':' + String(command) + '\n' + (text === undefined ? '{}' : text),
       }));
     });
   }

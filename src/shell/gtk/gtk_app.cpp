@@ -296,7 +296,7 @@ void GtkApp::on_window_destroyed(const std::shared_ptr<GtkWebWindow>& window) {
 
 void GtkApp::on_invoke(InvokeCall call, const CallSource& source) { router_.route(*this, std::move(call), source); }
 
-std::shared_ptr<GtkWebWindow> GtkApp::caller_of(WebKitUserContentManager* manager, const std::string& uri) const {
+std::shared_ptr<GtkWebWindow> GtkApp::caller_of(WebKitUserContentManager* manager, std::string_view uri) const {
   std::lock_guard lock(mutex_);
   std::shared_ptr<GtkWebWindow> found;
   for (const auto& window : windows_) {

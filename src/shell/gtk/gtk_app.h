@@ -70,7 +70,7 @@ class GtkApp : public App {
   void on_window_destroyed(const std::shared_ptr<GtkWebWindow>& window);
   void on_invoke(InvokeCall call, const CallSource& source);
   // The open window using `manager` whose page is at `uri`; nullptr when none or several are.
-  std::shared_ptr<GtkWebWindow> caller_of(WebKitUserContentManager* manager, const std::string& uri) const;
+  std::shared_ptr<GtkWebWindow> caller_of(WebKitUserContentManager* manager, std::string_view uri) const;
   // The asset of the local origin at `path`; nullopt when there is none.
   Result<std::optional<std::string>> read_asset(std::string_view path) const;
 

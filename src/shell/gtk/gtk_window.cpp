@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <future>
+#include <memory>
 
 #include "shell/gtk/badge.h"
 #include "shell/gtk/bridge_scripts.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/local_scheme.h"
+#include "shell/invoke_message.h"
 
 namespace tovi::shell::gtk {
 namespace {
@@ -300,47 +302,45 @@ void GtkWebWindow::on_inspector_closed(WebKitWebInspector*, gpointer self) {
   static_cast<GtkWebWindow*>(self)->devtools_open_ = false;
 }
 
-// The bridge: the page's request arrives from the isolated world of the top frame. The page's
-// address is the engine's; the isolated world's own view of it must agree (a navigation may be
-// under way), and the frame must be the top one.
+// The bridge: the page's request arrives from the isolated world of the top frame, as one string
+// (see invoke_message.h). The page's address is the engine's; the isolated world's own view of it
+// must agree (a navigation may be under way), and the frame must be the top one.
 gboolean GtkWebWindow::on_script_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
                                          gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
   JSCContext* context = jsc_value_get_context(message);
-
-  auto property = [&](const char* name) -> std::string {
-    JSCValue* value = jsc_value_object_get_property(message, name);
-    std::string text = jsc_value_is_string(value) ? take_string(jsc_value_to_string(value)) : std::string();
+  auto refuse = [&](const std::string& text) {
+    JSCValue* value = jsc_value_new_string(context, ("0" + text).c_str());
+    webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
-    return text;
-  };
-  auto flag = [&](const char* name) {
-    JSCValue* value = jsc_value_object_get_property(message, name);
-    const bool set = jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-    g_object_unref(value);
-    return set;
-  };
-  if (!jsc_value_is_object(message)) {
-    webkit_script_message_reply_return_error_message(reply, "malformed invoke message");
     return TRUE;
-  }
+  };
+  if (!jsc_value_is_string(message)) return refuse(std::string(kMalformedInvokeMessage));
+  // The length first: an over-long message is refused before it is copied out of the engine.
+  JSCValue* length = jsc_value_object_get_property(message, "length");
+  const double units = jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+  g_object_unref(length);
+  if (units > static_cast<double>(kMaxInvokeMessage)) return refuse(message_too_long_error());
 
-  const std::string frame_uri = property("url");
+  std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(jsc_value_to_string_as_bytes(message), g_bytes_unref);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  auto parsed = read_invoke_message(std::string_view(data ? data : "", size));
+  if (!parsed.ok()) return refuse(parsed.error());
   InvokeCall call;
-  call.command = property("cmd");
-  call.args = property("args");
-  if (call.args.empty()) call.args = "{}";
+  call.command = std::string(parsed->command);
+  call.args = std::string(parsed->args);
 
   // A pop-up shares its opener's content manager (the engine ties them together), so the message
   // may come from any web view of that family: the caller is the one whose address, as the engine
   // reports it, is exactly the calling document's (so a navigation under way cannot lend a call
   // another page's grants). None or several: nobody can be told apart, refuse.
-  auto caller = window->app_.caller_of(manager, frame_uri);
+  auto caller = window->app_.caller_of(manager, parsed->address);
   CallSource source;
   source.label = caller ? caller->label_ : window->label_;
   const char* engine_uri = caller ? webkit_web_view_get_uri(caller->view_) : nullptr;
   source.page_url = engine_uri ? engine_uri : "";
-  source.main_frame = caller && flag("top");
+  source.main_frame = caller && parsed->main_frame;
   call.window = caller;
 
   webkit_script_message_reply_ref(reply);
