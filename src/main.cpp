@@ -1,5 +1,5 @@
 // Entry of tovi-melowyn: the Linux desktop (GTK backend and its plugins) under the start-up sequence.
-#include "lib/run_app.h"
+#include "startup/run_app.h"
 #include "shell/gtk/plugins/gtk_platform.h"
 
 namespace {
@@ -7,7 +7,7 @@ namespace {
 // The executable's own main. The start-up sequence ends the process itself.
 [[noreturn]] void app_main() {
   tovi::shell::gtk::GtkPlatform platform;
-  tovi::lib::run(tovi::lib::default_startup(platform, platform));
+  tovi::startup::run(tovi::startup::default_startup(platform, platform));
 }
 
 }  // namespace

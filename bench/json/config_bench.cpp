@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/config/tovi_config.h"
-#include "lib/embedded_documents.h"
+#include "startup/embedded_documents.h"
 #include "resources/embedded.h"
 #include "shell/settings/shell_config.h"
 
@@ -30,7 +30,7 @@ BENCHMARK(ReadEmbeddedShellSettings);
 // Both documents and the start-up checks, exactly as start-up runs them.
 void ReadEmbeddedDocuments(benchmark::State& state) {
   for (auto _ : state) {
-    auto documents = tovi::lib::read_embedded_documents();
+    auto documents = tovi::startup::read_embedded_documents();
     if (!documents.ok()) state.SkipWithError(documents.error().c_str());
     benchmark::DoNotOptimize(documents);
   }

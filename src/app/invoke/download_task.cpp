@@ -7,20 +7,20 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/downloads/download_dir.h"
+#include "app/downloads/download_path.h"
+#include "app/downloads/download_status.h"
 #include "app/invoke/blocking_call.h"
 #include "app/invoke/download_client.h"
 #include "app/invoke/download_request.h"
 #include "app/invoke/http_status.h"
+#include "app/toast/toast.h"
 #include "shell/app.h"
 #include "shell/window.h"
 #include "url/url.h"
 #include "util/diagnostic.h"
-#include "util/download_dir.h"
-#include "util/download_path.h"
-#include "util/download_status.h"
 #include "util/fd.h"
 #include "util/file_name.h"
-#include "util/toast.h"
 #include "util/utf8.h"
 
 namespace tovi::app {

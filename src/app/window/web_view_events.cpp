@@ -5,17 +5,17 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/downloads/download_dir.h"
+#include "app/downloads/download_path.h"
+#include "app/downloads/download_status.h"
 #include "app/state/multi_window_state.h"
+#include "app/toast/toast.h"
 #include "app/window/webview_window.h"
 #include "app/window/window_operations.h"
 #include "app/window/window_settings.h"
 #include "url/url.h"
 #include "util/diagnostic.h"
-#include "util/download_dir.h"
-#include "util/download_path.h"
-#include "util/download_status.h"
 #include "util/file_name.h"
-#include "util/toast.h"
 #include "util/utf8.h"
 
 namespace tovi::app {

@@ -5,12 +5,12 @@
 
 #include <fstream>
 
+#include "app/downloads/download_status.h"
 #include "app/state/multi_window_state.h"
+#include "app/toast/toast.h"
 #include "app/window/native_history_step.h"
 #include "fake_shell.h"
-#include "util/download_status.h"
 #include "util/temp_dir_for_tests.h"
-#include "util/toast.h"
 
 namespace tovi::app {
 namespace {

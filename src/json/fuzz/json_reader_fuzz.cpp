@@ -1,5 +1,5 @@
-// libFuzzer target: any bytes given to the reader and the record readers must end in a value or an
-// error, never a crash; what reads successfully must survive a write and a second read unchanged.
+// libFuzzer target: any bytes given to the reader must end in a value or an error, never a crash; what
+// reads successfully must survive a write and a second read unchanged.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -7,10 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/config/tovi_config.h"
 #include "json/reader.h"
 #include "json/writer.h"
-#include "shell/settings/shell_config.h"
 
 namespace {
 
@@ -58,26 +56,11 @@ void fuzz_generic(std::string_view text) {
   }
 }
 
-void fuzz_records(std::string_view text) {
-  auto config = tovi::app::parse_tovi_config(text);
-  if (config.ok()) {
-    check(tovi::app::clone_tovi_config(*config) == *config);
-    for (const auto& window : config->windows) {
-      const std::string written = tovi::app::write_window_config(window);
-      auto reread = tovi::json::read_document(written, tovi::app::read_window_config);
-      check(reread.ok() && *reread == window);
-    }
-  }
-  (void)tovi::json::read_document(text, tovi::app::read_window_config);
-  (void)tovi::shell::parse_shell_config(text);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   fuzz_generic(text);
-  fuzz_records(text);
   if (size >= sizeof(double)) {
     double value;
     std::memcpy(&value, data, sizeof value);

@@ -1,0 +1,78 @@
+#include "app/downloads/download_path.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+namespace tovi::util {
+
+namespace {
+
+struct NameParts {
+  std::string_view stem;
+  std::optional<std::string_view> extension;
+};
+
+// The extension is the text after the last '.', unless that '.' is the first character (".env")
+// or the name is "..".
+NameParts split_extension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || name == "..") return {name, std::nullopt};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+// An unsigned 32-bit decimal number: digits, optionally after one '+'.
+std::optional<std::uint32_t> parse_counter(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::string> next_download_file_name(std::string_view name) {
+  const NameParts parts = split_extension(name);
+  std::string stem;
+  const std::size_t hyphen = parts.stem.rfind('-');
+  const auto counter =
+      hyphen == std::string_view::npos ? std::nullopt : parse_counter(parts.stem.substr(hyphen + 1));
+  if (counter) {
+    if (*counter == std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    stem.append(parts.stem.substr(0, hyphen)).append("-").append(std::to_string(*counter + 1));
+  } else {
+    stem.append(parts.stem).append("-1");
+  }
+  if (parts.extension) stem.append(".").append(*parts.extension);
+  return stem;
+}
+
+std::string unique_download_path(const std::string& path) {
+  std::filesystem::path candidate = path;
+  while (true) {
+    std::error_code error;
+    // lstat: a dangling symbolic link occupies the name as much as a file does.
+    const auto status = std::filesystem::symlink_status(candidate, error);
+    if (error || !std::filesystem::exists(status)) return candidate.string();
+    const std::string name = candidate.filename().string();
+    if (name.empty()) return path;
+    const auto next = next_download_file_name(name);
+    if (!next) return path;
+    candidate.replace_filename(*next);
+  }
+}
+
+Result<UniqueFd, std::error_code> create_new_file(const std::filesystem::path& path) {
+  // O_EXCL makes the existence check and the creation one step, and refuses symbolic links.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return unexpected(std::error_code(errno, std::generic_category()));
+  return UniqueFd(fd);
+}
+
+}  // namespace tovi::util

@@ -1,0 +1,97 @@
+#include "app/downloads/download_path.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "util/temp_dir_for_tests.h"
+
+namespace tovi::util {
+namespace {
+
+struct NextNameCase {
+  const char* name;
+  std::optional<std::string> next;
+};
+
+class NextDownloadFileName : public testing::TestWithParam<NextNameCase> {};
+
+TEST_P(NextDownloadFileName, CountsOnFromTheName) {
+  EXPECT_EQ(next_download_file_name(GetParam().name), GetParam().next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NextDownloadFileName,
+    testing::Values(NextNameCase{"a.pdf", "a-1.pdf"},
+                    NextNameCase{"a-1.pdf", "a-2.pdf"},
+                    NextNameCase{"a-b.pdf", "a-b-1.pdf"},
+                    NextNameCase{"report-2024.pdf", "report-2025.pdf"},
+                    NextNameCase{"a-007.txt", "a-8.txt"},
+                    NextNameCase{"a-+7.txt", "a-8.txt"},
+                    NextNameCase{"a-++7.txt", "a-++7-1.txt"},
+                    NextNameCase{"a-.txt", "a--1.txt"},
+                    NextNameCase{"a--5.txt", "a--6.txt"},
+                    NextNameCase{"archive.tar.gz", "archive.tar-1.gz"},
+                    NextNameCase{".env", ".env-1"},
+                    NextNameCase{"notes", "notes-1"},
+                    NextNameCase{"a.", "a-1."},
+                    NextNameCase{"..", "..-1"},
+                    NextNameCase{"x-4294967294.bin", "x-4294967295.bin"},
+                    NextNameCase{"x-4294967296.bin", "x-4294967296-1.bin"},
+                    NextNameCase{"x-4294967295.bin", std::nullopt}));
+
+class UniqueDownloadPath : public testing::Test {
+ protected:
+  std::string path_of(const std::string& name) const { return (dir_.path() / name).string(); }
+  void create(const std::string& name) const { std::ofstream(dir_.path() / name) << "taken"; }
+
+  TempDirForTests dir_;
+};
+
+TEST_F(UniqueDownloadPath, FreeNameStaysAsItIs) {
+  EXPECT_EQ(unique_download_path(path_of("a.pdf")), path_of("a.pdf"));
+}
+
+TEST_F(UniqueDownloadPath, TakenNamesCountUp) {
+  create("a.pdf");
+  EXPECT_EQ(unique_download_path(path_of("a.pdf")), path_of("a-1.pdf"));
+  create("a-1.pdf");
+  EXPECT_EQ(unique_download_path(path_of("a.pdf")), path_of("a-2.pdf"));
+}
+
+TEST_F(UniqueDownloadPath, DanglingSymbolicLinkCountsAsTaken) {
+  ASSERT_EQ(symlink("/nonexistent/target", path_of("a.pdf").c_str()), 0);
+  EXPECT_EQ(unique_download_path(path_of("a.pdf")), path_of("a-1.pdf"));
+}
+
+TEST_F(UniqueDownloadPath, LargestCounterIsReturnedUnchangedAlthoughTaken) {
+  create("x-4294967294.bin");
+  create("x-4294967295.bin");
+  EXPECT_EQ(unique_download_path(path_of("x-4294967294.bin")), path_of("x-4294967294.bin"));
+}
+
+TEST_F(UniqueDownloadPath, CreateNewFileNeverOpensWhatExists) {
+  create("kept.txt");
+  ASSERT_EQ(symlink(path_of("kept.txt").c_str(), path_of("link.txt").c_str()), 0);
+
+  for (const char* name : {"kept.txt", "link.txt"}) {
+    SCOPED_TRACE(name);
+    const auto opened = create_new_file(path_of(name));
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error(), std::errc::file_exists);
+  }
+  std::string content;
+  std::ifstream(path_of("kept.txt")) >> content;
+  EXPECT_EQ(content, "taken");
+
+  const auto created = create_new_file(path_of("new.txt"));
+  ASSERT_TRUE(created.ok());
+  EXPECT_EQ(write(created->get(), "x", 1), 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(path_of("new.txt")));
+}
+
+}  // namespace
+}  // namespace tovi::util

@@ -1,0 +1,39 @@
+// The handlers the start-up sequence registers, each built from what it is given. Their bodies live
+// in one file each: page_load_hook.cpp, command_handler.cpp, setup_hook.cpp and lifecycle_handlers.cpp.
+#pragma once
+
+#include <string>
+
+#include "app/config/tovi_config.h"
+#include "startup/plugins.h"
+#include "startup/startup_flags.h"
+#include "shell/global_shortcut.h"
+#include "shell/handlers.h"
+#include "shell/settings/shell_config.h"
+#include "shell/single_instance.h"
+
+namespace tovi::startup {
+
+// What the setup hook is given; consumed when it runs (once).
+struct SetupCaptures {
+  shell::ShellConfig shell_config;
+  app::ToviConfig tovi_config;
+  std::string activation_shortcut;
+  VisibilityHandledFlag visibility_handled;
+  bool tray_enabled = false;
+  bool fullscreen = false;
+  bool multi_window = false;
+  bool start_hidden = false;
+  // Makes the global-shortcut plugin when an activation shortcut is configured.
+  shell::GlobalShortcutPluginFactory make_global_shortcut_plugin;
+};
+
+shell::PageLoadHook make_page_load_hook(VisibilityHandledFlag visibility_handled, bool start_hidden);
+shell::CommandHandler make_command_handler();
+shell::SetupHook make_setup_hook(SetupCaptures captures);
+shell::WindowEventHandler make_window_event_handler(VisibilityHandledFlag visibility_handled, bool remember_last_url,
+                                                    bool hide_on_close);
+shell::RunEventHandler make_run_event_handler(bool remember_last_url);
+shell::SecondInstanceHandler make_second_instance_callback(VisibilityHandledFlag visibility_handled, bool multi_window);
+
+}  // namespace tovi::startup

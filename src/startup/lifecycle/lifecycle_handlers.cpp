@@ -1,0 +1,38 @@
+#include "startup/lifecycle/lifecycle_handlers.h"
+
+#include "app/window/window_operations.h"
+#include "app/window/window_settings.h"
+#include "startup/lifecycle/main_window_visibility.h"
+
+namespace tovi::startup {
+
+void handle_window_event(shell::App& app, const shell::WindowHandle& window, shell::WindowEvent& event,
+                         const VisibilityHandledFlag& visibility_handled, bool remember_last_url, bool hide_on_close) {
+  if (event.kind() != shell::WindowEventKind::CloseRequested) return;
+  if (window->label() != app::kMainWindowLabel) return;
+  if (remember_last_url) app::save_last_url(app);
+  if (!hide_on_close) return;
+  visibility_handled->store(true);
+  app.executor().spawn([window] { hide_window_after_close(*window); });
+  event.prevent_close();
+}
+
+void handle_run_event(shell::App& app, const shell::RunEvent& event, bool remember_last_url) {
+  if (event.kind == shell::RunEventKind::Exit && remember_last_url) app::save_last_url(app);
+}
+
+void handle_second_instance(shell::App& app, const VisibilityHandledFlag& visibility_handled, bool multi_window) {
+  if (multi_window) {
+    app::spawn_new_window(app);
+    return;
+  }
+  const shell::WindowHandle main = app.get_window(app::kMainWindowLabel);
+  if (!main) return;
+  visibility_handled->store(true);
+  (void)main->unminimize();
+  (void)main->show();
+  app::reapply_window_icon(app, *main);
+  (void)main->set_focus();
+}
+
+}  // namespace tovi::startup
