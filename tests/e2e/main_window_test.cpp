@@ -26,16 +26,38 @@ TEST_F(MainWindowTest, IsShownAfterItsFirstLoadAndRendersThePage) {
   save_screenshot("main-window");
 }
 
-TEST_F(MainWindowTest, IsShownAfterThreeSecondsWhenItsPageIsStillLoading) {
+TEST_F(MainWindowTest, IsHiddenUntilShownAfterThreeSecondsWhenItsPageIsStillLoading) {
   site().serve_at_root("held.html");
+  const auto launched = std::chrono::steady_clock::now();
   auto& app = launch();
 
-  ASSERT_TRUE(site().wait_for_request("/held.png", kStartTimeout));
-  EXPECT_TRUE(wait_until_shown(app, kMainTitle)) << "the fallback did not show the window";
+  // The page cannot finish loading (its image is held), so only the fallback may show the window,
+  // three seconds after the start at the earliest. Watched from the launch on, so an earlier show
+  // would be seen.
+  std::optional<TopLevel> shown;
+  ASSERT_TRUE(eventually(
+      [&] {
+        shown = display().find(app.pid(), kMainTitle);
+        return shown && shown->viewable;
+      },
+      kStartTimeout, 10ms))
+      << "the fallback did not show the window";
+  EXPECT_GE(std::chrono::steady_clock::now() - launched, 3s) << "the window was shown before its page loaded";
   EXPECT_FALSE(site().wait_for_report("loaded", 0ms)) << "the page was not held";
+
   site().release_held();
   EXPECT_TRUE(site().wait_for_report("loaded", kStepTimeout));
   EXPECT_TRUE(display().find(app.pid(), kMainTitle).value_or(TopLevel{}).viewable);
+}
+
+TEST_F(MainWindowTest, WhileHiddenItsPageIsLaidOutAtTheWindowSize) {
+  // Started to the tray, the window stays hidden; its page is laid out at the window's size all the
+  // same (not at 0x0 and again once shown), so that a show only has to paint.
+  site().serve_at_root("held.html");
+  auto& app = launch(Build::StartHidden);
+
+  EXPECT_EQ(site().wait_for_report("before-load", kStartTimeout), "hidden 1000x720");
+  EXPECT_FALSE(display().find(app.pid(), kMainTitle).value_or(TopLevel{}).viewable);
 }
 
 TEST_F(MainWindowTest, PageSeesThePageObjectAndItsConfigurationAndCommandsAnswer) {

@@ -176,7 +176,13 @@ Status<> GtkWebWindow::build() {
                                     : resolve_app_path(std::get<AppPath>(spec_.url).path);
     webkit_web_view_load_uri(view_, address.c_str());
   }
-  if (spec_.visible) gtk_widget_show(GTK_WIDGET(window_));
+  if (spec_.visible) {
+    gtk_widget_show(GTK_WIDGET(window_));
+  } else {
+    // Realizing without mapping allocates the widget tree at the window's size: the hidden page is
+    // then laid out at its real width instead of 0x0, and the later show only has to paint it.
+    gtk_widget_realize(GTK_WIDGET(window_));
+  }
   if (spec_.focused || (spec_.popup && spec_.visible)) gtk_window_present(window_);
   return Ok{};
 }
