@@ -9,6 +9,7 @@
 #include "shell/gtk/bridge_scripts.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/local_scheme.h"
+#include "shell/gtk/rendering_choice.h"
 #include "shell/invoke_message.h"
 
 namespace tovi::shell::gtk {
@@ -138,6 +139,9 @@ Status<> GtkWebWindow::build() {
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  if (!machine_rendering().compositing) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref_sink(window_);
