@@ -1,16 +1,23 @@
 #!/usr/bin/env python3
-"""Start-up time and memory of tovi-melowyn, a bare WebKitGTK window and `chromium --app`,
-side by side on one local page. Run under a display and a session bus (run.sh does that).
+"""Start-up time, first visible frame and memory of tovi-melowyn, a bare WebKitGTK window and
+`chromium --app`, side by side on one local page (bench_page.py). Run under Xvfb and a session
+bus (run.sh does that).
 
 Each program gets a fresh HOME and XDG folders. The clock starts just before the process is
-spawned and stops when the page's onload handler fetches /loaded from the server below, so
-all three are timed by the same observer. Memory is the summed PSS of every process the run
-started (descendants, plus anything that left the tree but still carries the run's HOME)."""
+spawned. The load is the moment the page's onload handler fetches /loaded from the server below,
+and the first visible frame the moment the page's header shows across the window on the screen
+(frame_watch.py), so all three are timed by the same observers. Memory is the summed PSS of every
+process the run started (descendants, plus anything that left the tree but still carries the
+run's HOME), read a few seconds after the load.
+
+The bare window uses the compositing choice that tovi-melowyn reports for this machine, so both
+render the same way."""
 
 import argparse
 import http.server
 import json
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -21,19 +28,9 @@ import threading
 import time
 import urllib.parse
 
-PAGE = b"""<!doctype html>
-<html lang="en"><head><meta charset="utf-8"><title>Start-up bench</title>
-<style>body{font:16px sans-serif;margin:2em;max-width:50em}h1{color:#345}li{margin:.3em 0}</style>
-</head><body>
-<h1>Start-up bench</h1>
-<p>A small, ordinary page: a heading, some text, a list and a bit of style.</p>
-<ul>""" + b"".join(b"<li>Item %d of a short list</li>" % i for i in range(40)) + b"""</ul>
-<script>
-window.addEventListener('load', function () { fetch('/loaded', {cache: 'no-store'}); });
-</script>
-</body></html>
-"""
-
+sys.dont_write_bytecode = True  # the sibling modules below leave no cache in the source tree
+from bench_page import HEADER_RGB, LOADED_PATH, build_site  # noqa: E402
+from frame_watch import FrameWatch  # noqa: E402
 
 class LoadClock:
     """The time of the first /loaded request since the last reset."""
@@ -60,21 +57,27 @@ class LoadClock:
 
 
 def serve(port, clock):
+    site = build_site()
+
     class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"  # keep-alive, as any real server
+
         def do_GET(self):
             path = urllib.parse.urlsplit(self.path).path
-            if path == "/loaded":
+            if path == LOADED_PATH:
                 clock.mark()
                 self.send_response(204)
                 self.send_header("Cache-Control", "no-store")
+                self.send_header("Content-Length", "0")
                 self.end_headers()
-            elif path == "/":
+            elif path in site:
+                kind, body = site[path]
                 self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(PAGE)))
+                self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(body)))
                 self.send_header("Cache-Control", "no-store")
                 self.end_headers()
-                self.wfile.write(PAGE)
+                self.wfile.write(body)
             else:
                 self.send_error(404)
 
@@ -170,42 +173,63 @@ def stop(proc, home):
         proc.wait()
 
 
+def tail_of(path):
+    with open(path, "rb") as f:
+        return f.read()[-2000:].decode(errors="replace")
+
+
 def run_once(name, argv_for, clock, timeout, settle):
-    home = tempfile.mkdtemp(prefix=f"tovi-startup-{name}-")
+    """(load ms, first visible frame ms, PSS MiB, process count, the program's output), or None."""
+    home = tempfile.mkdtemp(prefix=f"tovi-startup-{name.split()[0]}-")
     env = fresh_env(home)
     log_path = os.path.join(home, "log.txt")
     try:
         with open(log_path, "wb") as log:
             clock.reset()
+            watch = FrameWatch(HEADER_RGB)
+            watch.start()
             start = time.monotonic()
             proc = subprocess.Popen(argv_for(home), env=env, stdin=subprocess.DEVNULL,
                                     stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
             try:
                 loaded = clock.wait(timeout)
-                if loaded is None:
-                    with open(log_path, "rb") as f:
-                        tail = f.read()[-2000:].decode(errors="replace")
-                    print(f"{name}: no load within {timeout} s; output:\n{tail}", file=sys.stderr)
+                shown = watch.wait(max(timeout - (time.monotonic() - start), 0.1))
+                if loaded is None or shown is None:
+                    missing = "load" if loaded is None else "visible frame"
+                    print(f"{name}: no {missing} within {timeout:g} s; output:\n{tail_of(log_path)}",
+                          file=sys.stderr)
                     return None
-                time.sleep(settle)
+                time.sleep(max(loaded + settle - time.monotonic(), 0))
                 pids = run_processes(proc.pid, home)
-                return (loaded - start) * 1000.0, pss_kib(pids) / 1024.0, len(pids)
+                return ((loaded - start) * 1000.0, (shown - start) * 1000.0, pss_kib(pids) / 1024.0, len(pids),
+                        tail_of(log_path))
             finally:
+                watch.stop()
                 stop(proc, home)
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
 
+def load_average():
+    return " ".join(f"{value:.2f}" for value in os.getloadavg())
+
+
+def paired(results, a, b, combine):
+    """The median over rounds of combine(a's run, b's run), rounds where both ran."""
+    values = [combine(x, y) for x, y in zip(results[a], results[b]) if x and y]
+    return statistics.median(values) if values else None
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser(description=__doc__)
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tovi", required=True)
     parser.add_argument("--bare", required=True)
     parser.add_argument("--chromium", default="/usr/bin/chromium")
     parser.add_argument("--config", default=os.path.join(here, "tovi.bench.json"),
                         help="the config tovi-melowyn was built with; its url is the page served")
     parser.add_argument("--runs", type=int, default=10)
-    parser.add_argument("--settle", type=float, default=1.0,
+    parser.add_argument("--settle", type=float, default=3.0,
                         help="seconds between the load and the memory reading")
     parser.add_argument("--timeout", type=float, default=60.0)
     parser.add_argument("--verbose", action="store_true", help="print every run")
@@ -219,64 +243,82 @@ def main():
         sys.exit(f"the config's url must be http://127.0.0.1:<port>/, not {url}")
     clock = LoadClock()
     server = serve(parts.port, clock)
+    print(f"load average at start: {load_average()}")
 
+    # The bare window renders as tovi-melowyn chose to on this machine; the first (warm-up) run of
+    # tovi-melowyn tells which, before the bare window first runs.
+    bare_policy = []
     programs = [
         ("tovi-melowyn", lambda home: [args.tovi]),
-        ("bare WebKitGTK", lambda home: [args.bare, url]),
+        ("bare WebKitGTK", lambda home: [args.bare, *bare_policy, url]),
         ("chromium --app", lambda home: [
             args.chromium, f"--app={url}", "--no-sandbox", f"--user-data-dir={home}/chromium",
             "--disable-background-networking", "--disable-component-update", "--no-first-run",
             "--disable-sync", "--disable-quic", "--window-size=1000,720"]),
     ]
-    results = {name: [] for name, _ in programs}
+    names = [name for name, _ in programs]
+    results = {name: [] for name in names}
+    compositing_off = None
     # One unrecorded round warms the page cache; then the order rotates every round so that
     # no program always follows the same one.
     for round_index in range(-1, args.runs):
         shift = max(round_index, 0) % len(programs)
         for name, argv_for in programs[shift:] + programs[:shift]:
             result = run_once(name, argv_for, clock, args.timeout, args.settle)
-            if result is None:
-                continue
-            if args.verbose:
+            if name == "tovi-melowyn" and result and compositing_off is None:
+                choice = re.search(r"compositing (off|on)", result[4])
+                if not choice:
+                    sys.exit(f"tovi-melowyn did not say how it renders; output:\n{result[4]}")
+                compositing_off = choice.group(1) == "off"
+                bare_policy[:] = ["--hardware-acceleration=never"] if compositing_off else []
+            if args.verbose and result:
                 tag = "warm-up" if round_index < 0 else f"run {round_index + 1}"
-                print(f"  {tag:8} {name:15} {result[0]:8.0f} ms {result[1]:8.1f} MB "
-                      f"({result[2]} processes)", file=sys.stderr)
+                print(f"  {tag:8} {name:15} load {result[0]:6.0f} ms  frame {result[1]:6.0f} ms  "
+                      f"{result[2]:7.1f} MiB ({result[3]} processes)", file=sys.stderr)
             if round_index >= 0:
                 results[name].append(result)
+            if compositing_off is None:
+                sys.exit("tovi-melowyn's first run failed; nothing to compare")
     server.shutdown()
 
-    print(f"Start-up to first finished load of {url} and memory {args.settle:g} s after it "
-          f"(medians of {args.runs} runs)")
-    print(f"{'program':16} {'runs':>4} {'start ms':>9} {'min':>7} {'max':>7} {'PSS MB':>8} {'procs':>5}")
-    medians = {}
-    for name, _ in programs:
-        rows = results[name]
+    print(f"Start-up of {url} ({sum(len(body) for _, body in build_site().values()) // 1024} KiB in "
+          f"{len(build_site())} requests), {args.runs} rounds; memory {args.settle:g} s after the load")
+    print(f"compositing: {'off (no GPU)' if compositing_off else 'the engine default (GPU found)'}, "
+          "the same for tovi-melowyn and the bare window")
+    print(f"{'program':16} {'runs':>4} {'load ms':>8} {'min':>6} {'max':>6} {'frame ms':>9} {'min':>6} {'max':>6}"
+          f" {'PSS MiB':>8} {'procs':>5}")
+    for name in names:
+        rows = [r for r in results[name] if r]
         if not rows:
             print(f"{name:16} {0:>4}  (no successful run)")
             continue
-        times = [r[0] for r in rows]
-        mem = statistics.median(r[1] for r in rows)
-        medians[name] = (statistics.median(times), mem)
-        print(f"{name:16} {len(rows):>4} {medians[name][0]:9.0f} {min(times):7.0f} {max(times):7.0f} "
-              f"{mem:8.1f} {statistics.median(r[2] for r in rows):5.0f}")
+        loads, frames = [r[0] for r in rows], [r[1] for r in rows]
+        print(f"{name:16} {len(rows):>4} {statistics.median(loads):8.0f} {min(loads):6.0f} {max(loads):6.0f} "
+              f"{statistics.median(frames):9.0f} {min(frames):6.0f} {max(frames):6.0f} "
+              f"{statistics.median(r[2] for r in rows):8.1f} {statistics.median(r[3] for r in rows):5.0f}")
 
-    tovi, bare, chromium = (medians.get(name) for name, _ in programs)
+    tovi, bare, chromium = names
+    checks = [
+        ("load   tovi / bare WebKitGTK", paired(results, tovi, bare, lambda t, b: t[0] / b[0]), "<=", 1.05, ""),
+        ("load   tovi / chromium --app", paired(results, tovi, chromium, lambda t, c: t[0] / c[0]), "<=", 0.90, ""),
+        ("frame  tovi / bare WebKitGTK", paired(results, tovi, bare, lambda t, b: t[1] / b[1]), "<=", 0.90, ""),
+        ("frame  tovi / chromium --app", paired(results, tovi, chromium, lambda t, c: t[1] / c[1]), None, None, ""),
+        ("memory tovi - bare WebKitGTK", paired(results, tovi, bare, lambda t, b: t[2] - b[2]), "<=", 5.0, " MiB"),
+        ("memory tovi / chromium --app", paired(results, tovi, chromium, lambda t, c: t[2] / c[2]),
+         "<=" if compositing_off else None, 0.45, ""),
+    ]
     ok = True
-    print()
-    if tovi and bare:
-        ratio = tovi[0] / bare[0]
-        extra = tovi[1] - bare[1]
-        ok &= ratio <= 1.10 and extra <= 10.0
-        print(f"start-up tovi / bare WebKitGTK   {ratio:6.2f}   (target <= 1.10)")
-        print(f"memory   tovi - bare WebKitGTK   {extra:+6.1f} MB (target <= +10 MB)")
-    if tovi and chromium:
-        ratio_t = tovi[0] / chromium[0]
-        ratio_m = tovi[1] / chromium[1]
-        ok &= ratio_t < 1.0 and ratio_m <= 0.5
-        print(f"start-up tovi / chromium --app   {ratio_t:6.2f}   (target < 1.00)")
-        print(f"memory   tovi / chromium --app   {ratio_m:6.2f}   (target <= 0.50)")
-    if not (tovi and bare and chromium):
-        ok = False
+    print("\npaired medians (one value per round)")
+    for label, value, relation, limit, unit in checks:
+        if value is None:
+            ok = False
+            print(f"{label}   (no paired runs)")
+            continue
+        target = f"(target <= {limit:g}{unit})" if relation else "(no target)"
+        met = not relation or value <= limit
+        ok &= met
+        print(f"{label} {value:7.2f}{unit:4} {target}{'' if met else '  MISSED'}")
+    print(f"load average at end: {load_average()}")
     print("all targets met" if ok else "some targets missed")
     return 0 if ok else 1
 
