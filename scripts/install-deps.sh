@@ -32,6 +32,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-if [ "$mode" = test ] && [ -f tests/page-scripts/package.json ] && [ ! -d tests/page-scripts/node_modules/playwright-core ]; then
-  (cd tests/page-scripts && npm ci --no-audit --no-fund)
-fi
+# The page-script layers' npm packages, each folder from its lockfile.
+npm_folders=(tests/page-scripts:playwright-core tests/page-scripts-webkit:dbus-next)
+for entry in "${npm_folders[@]}"; do
+  folder=${entry%%:*}
+  package=${entry#*:}
+  if [ "$mode" = test ] && [ -f "$folder/package.json" ] && [ ! -d "$folder/node_modules/$package" ]; then
+    (cd "$folder" && npm ci --no-audit --no-fund)
+  fi
+done

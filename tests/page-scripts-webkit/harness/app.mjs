@@ -10,6 +10,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startSite } from '../../page-scripts/harness/site.mjs';
 import { Session } from './webdriver.mjs';
+import { startDesktopBus } from './desktop-bus.mjs';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 export const REPO = path.resolve(HERE, '..', '..', '..');
@@ -159,6 +160,8 @@ async function waitUntil(what, check, { timeout, interval = 50, guard = () => {}
  *   driver         the WebDriver session (harness/webdriver.mjs)
  *   home           the fresh user's home; downloadDir its download folder
  *   opened()       the addresses handed to the system browser so far
+ *   notifications  what the desktop's notification server was asked to show ({ summary, body, closed, ... })
+ *   badges         the launcher badge updates sent ({ count, visible })
  *   open(path)     navigates the main window to a page of the site (or an absolute address) and waits
  *                  until the page scripts have run
  *   close()        ends everything (call it from after())
@@ -166,8 +169,10 @@ async function waitUntil(what, check, { timeout, interval = 50, guard = () => {}
  */
 export async function startApp({ env: extraEnv = {}, startTimeout = START_TIMEOUT } = {}) {
   if (!existsSync(APP)) throw new Error(`no executable at ${APP}: build the end-to-end configuration with -DTOVI_AUTOMATION=ON`);
+  if (!process.env.DBUS_SESSION_BUS_ADDRESS) throw new Error('no session bus: run under dbus-run-session (see README.md)');
   const home = makeHome();
   const site = await siteOnConfiguredPort();
+  const desktop = await startDesktopBus();
   const [inspectorPort, driverPort] = await Promise.all([freePort(), freePort()]);
   const env = { ...environment(home, inspectorPort), ...extraEnv };
   const program = new Child('the program', APP, [], env);
@@ -186,6 +191,8 @@ export async function startApp({ env: extraEnv = {}, startTimeout = START_TIMEOU
     program,
     driverProcess,
     downloadDir: path.join(home, DOWNLOADS),
+    notifications: desktop.notifications,
+    badges: desktop.badges,
     driver: null,
     guard,
     opened() {
@@ -205,6 +212,7 @@ export async function startApp({ env: extraEnv = {}, startTimeout = START_TIMEOU
       if (app.driver) await app.driver.delete().catch(() => {});
       await driverProcess.stop();
       await program.stop();
+      await desktop.close();
       await site.close();
       rmSync(home, { recursive: true, force: true });
     },
