@@ -201,6 +201,7 @@ void GtkWebWindow::connect_signals() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
+  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(webkit_web_view_get_inspector(view_), "closed", G_CALLBACK(on_inspector_closed), this);
 }
@@ -293,6 +294,12 @@ void GtkWebWindow::on_ready_to_show(WebKitWebView* view, gpointer self) {
   if (geometry.width > 0 && geometry.height > 0 && !(window->spec_.popup && window->spec_.popup->size)) {
     gtk_window_resize(window->window_, geometry.width, geometry.height);
   }
+}
+
+// The page closed its window (window.close() in a window a script opened): close it as the title
+// bar's button would.
+void GtkWebWindow::on_view_close(WebKitWebView*, gpointer self) {
+  gtk_window_close(static_cast<GtkWebWindow*>(self)->window_);
 }
 
 gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
