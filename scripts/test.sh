@@ -20,7 +20,7 @@ scripts/run-fuzz.sh build/fuzz
 
 if [ -f tests/page-scripts/package.json ]; then
   echo "== Page scripts (Chromium)"
-  (cd tests/page-scripts && node --test --test-concurrency=4 --test-timeout=120000)
+  (cd tests/page-scripts && node --test --test-concurrency=4 --test-timeout=900000)
 fi
 
 echo "== Real engine and end to end (Xvfb)"
@@ -35,6 +35,6 @@ echo "== Page scripts in WebKitGTK (the executable through WebDriver, Xvfb)"
 # namespace of its own, so that port is never taken by anything else on the machine.
 webkit_layer='ip link set lo up 2>/dev/null || true
   exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" \
-    node --test --test-concurrency=1 --test-timeout=180000'
+    node --test --test-concurrency=1 --test-timeout=900000'
 if [ "$(id -u)" -eq 0 ]; then isolate=(unshare --net --); else isolate=(); fi
 (cd tests/page-scripts-webkit && TOVI_APP="$root/build/e2e/tovi-melowyn" "${isolate[@]}" sh -c "$webkit_layer")

@@ -1,7 +1,7 @@
 // Main page script: clipboard shortcuts and the text-only paste fallback.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness } from './harness/index.mjs';
+import { startHarness, PER_TEST } from './harness/index.mjs';
 
 let h;
 before(async () => {
@@ -21,7 +21,7 @@ const prevented = (tab) => tab.page.evaluate(() => (window.__prevented ?? []).sp
 const clipboardText = (tab) => tab.page.evaluate(() => navigator.clipboard.readText());
 const writeClipboard = (tab, text) => tab.page.evaluate((t) => navigator.clipboard.writeText(t), text);
 
-test('Ctrl+C, Ctrl+X and Ctrl+A in editable fields and selections', async () => {
+test('Ctrl+C, Ctrl+X and Ctrl+A in editable fields and selections', PER_TEST, async () => {
   const tab = await h.open('/index.html', { before: [RECORD_PREVENTED] });
   try {
     await tab.page.fill('#input', 'copy me');
@@ -60,7 +60,7 @@ test('Ctrl+C, Ctrl+X and Ctrl+A in editable fields and selections', async () => 
   }
 });
 
-test('paste fallback inserts the clipboard text once when the web view pastes nothing', async () => {
+test('paste fallback inserts the clipboard text once when the web view pastes nothing', PER_TEST, async () => {
   const tab = await h.open('/index.html', { before: [SWALLOW_PASTE] });
   try {
     await writeClipboard(tab, 'pasted');
@@ -83,7 +83,7 @@ test('paste fallback inserts the clipboard text once when the web view pastes no
   }
 });
 
-test('paste fallback stays quiet when the web view pasted itself, or the press does not qualify', async () => {
+test('paste fallback stays quiet when the web view pasted itself, or the press does not qualify', PER_TEST, async () => {
   const normal = await h.open('/index.html');
   try {
     await writeClipboard(normal, 'once');
@@ -127,7 +127,7 @@ test('paste fallback stays quiet when the web view pasted itself, or the press d
   }
 });
 
-test('paste fallback expires 5 s after the press', async () => {
+test('paste fallback expires 5 s after the press', PER_TEST, async () => {
   const tab = await h.open('/index.html', { before: [SWALLOW_PASTE], goto: false });
   try {
     const start = new Date('2026-01-01T00:00:00Z').getTime();

@@ -1,7 +1,7 @@
 // The custom context menu on images, videos, inline background images and links.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness } from './harness/index.mjs';
+import { startHarness, PER_TEST } from './harness/index.mjs';
 
 const MENU_PAGE = `<!doctype html><html lang="en"><body style="margin: 0">
 <a id="img-link" href="/page"><img id="pic" src="/pic.png" width="40" height="40"></a>
@@ -52,7 +52,7 @@ function readMenu(page) {
 
 const menuItem = (page, text) => page.locator('#tovi-context-menu > div', { hasText: text });
 
-test('which right-clicks open the custom menu, and with which items', async (t) => {
+test('which right-clicks open the custom menu, and with which items', PER_TEST, async (t) => {
   const MEDIA = ['Copy Address', 'Open in Browser'];
   const cases = [
     ['image inside a link shows the media menu', '#pic', ['Download Image', ...MEDIA]],
@@ -83,7 +83,7 @@ test('which right-clicks open the custom menu, and with which items', async (t) 
   }
 });
 
-test('menu texts follow the browser language', async (t) => {
+test('menu texts follow the browser language', PER_TEST, async (t) => {
   const cases = [
     ['en-US', ['Download Image', 'Copy Address', 'Open in Browser']],
     ['en-CN', ['下载图片', '复制地址', '浏览器打开']],
@@ -105,7 +105,7 @@ test('menu texts follow the browser language', async (t) => {
   }
 });
 
-test('the look follows the colour scheme at each showing', async () => {
+test('the look follows the colour scheme at each showing', PER_TEST, async () => {
   const tab = await openMenuPage({ context: { colorScheme: 'light' } });
   try {
     const cases = [
@@ -127,7 +127,7 @@ test('the look follows the colour scheme at each showing', async () => {
   }
 });
 
-test('the menu opens at the pointer, or to the left of and above it near the edges', async () => {
+test('the menu opens at the pointer, or to the left of and above it near the edges', PER_TEST, async () => {
   const tab = await openMenuPage({ context: { viewport: { width: 800, height: 600 } } });
   try {
     await tab.page.evaluate(() => {
@@ -147,7 +147,7 @@ test('the menu opens at the pointer, or to the left of and above it near the edg
   }
 });
 
-test('menu items download, copy and open the address, then the menu hides', async (t) => {
+test('menu items download, copy and open the address, then the menu hides', PER_TEST, async (t) => {
   const pic = h.site.url('/pic.png');
   const cases = [
     // [name, selector, item, expected invoke [command, check], or 'download' for a web view download]
@@ -191,7 +191,7 @@ test('menu items download, copy and open the address, then the menu hides', asyn
   }
 });
 
-test('Escape and a click elsewhere hide the menu', async () => {
+test('Escape and a click elsewhere hide the menu', PER_TEST, async () => {
   const tab = await openMenuPage();
   try {
     for (const hide of [() => tab.page.keyboard.press('Escape'), () => tab.page.click('#plain')]) {

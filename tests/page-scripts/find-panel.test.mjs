@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { startHarness, PAGE_SCRIPTS_DIR } from './harness/index.mjs';
+import { startHarness, PAGE_SCRIPTS_DIR, PER_TEST } from './harness/index.mjs';
 
 const FIND_SCRIPT = readFileSync(path.join(PAGE_SCRIPTS_DIR, 'find-panel.js'), 'utf8');
 const FIND = { config: { enable_find: true } };
@@ -54,7 +54,7 @@ function waitForCounter(page, expected) {
     (want) => document.querySelector('[data-tovi-find-counter]')?.textContent === want, expected, { timeout: 3000 });
 }
 
-test('matches: case-insensitive, no overlaps, skipped parts of the page, counter and status', async () => {
+test('matches: case-insensitive, no overlaps, skipped parts of the page, counter and status', PER_TEST, async () => {
   const tab = await h.open('/find.html', FIND);
   try {
     await tab.page.evaluate(() => toviFind.open());
@@ -88,7 +88,7 @@ test('matches: case-insensitive, no overlaps, skipped parts of the page, counter
   }
 });
 
-test('a search stops at 1000 matches and the counter says so', async () => {
+test('a search stops at 1000 matches and the counter says so', PER_TEST, async () => {
   const tab = await h.open('/find.html', FIND);
   try {
     await tab.page.evaluate(() => toviFind.open());
@@ -110,7 +110,7 @@ test('a search stops at 1000 matches and the counter says so', async () => {
   }
 });
 
-test('panel keys: Ctrl+F, typing, Enter, Shift+Enter, Escape, Ctrl+G and Ctrl+Shift+G', async () => {
+test('panel keys: Ctrl+F, typing, Enter, Shift+Enter, Escape, Ctrl+G and Ctrl+Shift+G', PER_TEST, async () => {
   const tab = await h.open('/find.html', FIND);
   const { page } = tab;
   try {
@@ -173,7 +173,7 @@ test('panel keys: Ctrl+F, typing, Enter, Shift+Enter, Escape, Ctrl+G and Ctrl+Sh
   }
 });
 
-test('Enter with text in the input before any search searches at once, then steps', async () => {
+test('Enter with text in the input before any search searches at once, then steps', PER_TEST, async () => {
   const tab = await h.open('/find.html', FIND);
   try {
     await tab.page.evaluate(() => toviFind.open());
@@ -188,7 +188,7 @@ test('Enter with text in the input before any search searches at once, then step
   }
 });
 
-test('shortcut decision by keys and user agent', async () => {
+test('shortcut decision by keys and user agent', PER_TEST, async () => {
   const mac = await h.open('/find.html', {
     ...FIND,
     context: { userAgent: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120 Safari/537.36' },
@@ -219,7 +219,7 @@ test('shortcut decision by keys and user agent', async () => {
   }
 });
 
-test('the counter follows page changes while open, and only then', async () => {
+test('the counter follows page changes while open, and only then', PER_TEST, async () => {
   const tab = await h.open('/find.html', FIND);
   const { page } = tab;
   const addAlpha = () => page.evaluate(() => document.getElementById('b').append(' alpha'));
@@ -246,7 +246,7 @@ test('the counter follows page changes while open, and only then', async () => {
   }
 });
 
-test('without custom highlights, matches are wrapped in mark elements and unwrapped on close', async () => {
+test('without custom highlights, matches are wrapped in mark elements and unwrapped on close', PER_TEST, async () => {
   const tab = await h.open('/find.html', { ...FIND, before: ['delete window.Highlight;'] });
   const { page } = tab;
   const marks = () => page.evaluate(() => [...document.querySelectorAll('mark[data-tovi-find]')]
@@ -269,7 +269,7 @@ test('without custom highlights, matches are wrapped in mark elements and unwrap
   }
 });
 
-test('panel stylesheet: one copy, applied also under a strict style policy', async () => {
+test('panel stylesheet: one copy, applied also under a strict style policy', PER_TEST, async () => {
   for (const target of ['/find.html', '/csp.html']) {
     const tab = await h.open(target, FIND);
     try {
@@ -297,7 +297,7 @@ test('panel stylesheet: one copy, applied also under a strict style policy', asy
   }
 });
 
-test('switched off or loaded twice', async () => {
+test('switched off or loaded twice', PER_TEST, async () => {
   const off = await h.open('/find.html', { config: { enable_find: 'true' } }); // not exactly true
   const twice = await h.open('/find.html', FIND);
   try {

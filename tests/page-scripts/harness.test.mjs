@@ -1,8 +1,9 @@
 // The harness itself: scripts share one global scope, frames get the right scripts, the fake shell
-// records calls and answers as told. Other test files rely on these properties.
+// records calls and answers as told, a dead browser fails fast. Other test files rely on these properties.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness, PAGE_OBJECT_NAME } from './harness/index.mjs';
+import { readdirSync, readFileSync } from 'node:fs';
+import { startHarness, PAGE_OBJECT_NAME, PER_TEST } from './harness/index.mjs';
 
 let h;
 before(async () => {
@@ -12,7 +13,7 @@ after(() => h?.close());
 
 const childFrame = (page) => page.frames().find((f) => f !== page.mainFrame());
 
-test('scripts share one global scope; configuration in every frame, page object in the main frame only', async () => {
+test('scripts share one global scope; configuration in every frame, page object in the main frame only', PER_TEST, async () => {
   const tab = await h.open('/frame-host.html', { before: ['const HARNESS_PROBE = 41;'] });
   try {
     const top = await tab.page.evaluate((name) => ({
@@ -39,7 +40,7 @@ test('scripts share one global scope; configuration in every frame, page object 
   }
 });
 
-test('fake shell records invoke calls and answers with values and rejections', async () => {
+test('fake shell records invoke calls and answers with values and rejections', PER_TEST, async () => {
   const tab = await h.open('/index.html', {
     shell: { replies: { answer: { value: { ok: 1 } }, refuse: { error: 'Command refuse not allowed by ACL' }, echo: (args) => args } },
   });
@@ -66,7 +67,7 @@ test('fake shell records invoke calls and answers with values and rejections', a
   }
 });
 
-test('fake window remembers fullscreen; page object or window can be left out', async () => {
+test('fake window remembers fullscreen; page object or window can be left out', PER_TEST, async () => {
   const tab = await h.open('/index.html');
   try {
     const state = await tab.page.evaluate(async (name) => {
@@ -88,5 +89,36 @@ test('fake window remembers fullscreen; page object or window can be left out', 
   } finally {
     await bare.close();
     await noWindow.close();
+  }
+});
+
+// The browser processes this test process started (Chromium's own helpers are its children).
+function chromiumChildren() {
+  return readdirSync('/proc').filter((name) => /^\d+$/.test(name)).filter((pid) => {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      return parent === process.pid && readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('chrom');
+    } catch {
+      return false;
+    }
+  }).map(Number);
+}
+
+test('a browser that dies fails the next open at once, with its last output', PER_TEST, async () => {
+  const before = new Set(chromiumChildren());
+  const own = await startHarness();
+  try {
+    const tab = await own.open('/index.html');
+    await tab.close();
+    const started = chromiumChildren().filter((pid) => !before.has(pid));
+    assert.equal(started.length, 1, 'the Chromium of this test');
+    for (const pid of started) process.kill(pid, 'SIGKILL');
+    await new Promise((resolve) => own.browser.isConnected() ? own.browser.once('disconnected', resolve) : resolve());
+    const at = Date.now();
+    await assert.rejects(own.open('/index.html'), /Chromium exited during the tests; its last output:/);
+    assert.ok(Date.now() - at < 1000, 'failed at once');
+  } finally {
+    await own.close();
   }
 });

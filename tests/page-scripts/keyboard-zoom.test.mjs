@@ -1,7 +1,7 @@
 // Main page script: web shortcuts, history and reload, zoom, F11, the input-method guard and the drag strip.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness } from './harness/index.mjs';
+import { startHarness, PER_TEST } from './harness/index.mjs';
 
 let h;
 before(async () => {
@@ -20,17 +20,15 @@ async function until(condition, what) {
 const stored = (tab) => tab.page.evaluate(() => localStorage.getItem('htmlZoom'));
 const zoomCalls = (tab) => tab.invokes('set_zoom').map((c) => c.args.percent);
 
-test('zoom keys step the stored level within 30..200 and send it', async () => {
+test('zoom keys step the stored level within 30..200 and send it', PER_TEST, async () => {
   const cases = [
-    // [stored level, keys, percent sent]
-    [null, 'Control+Equal', 110],
+    // [stored level, keys, percent sent] (plain steps run in the real web view: ../page-scripts-webkit/)
     [null, 'Control+Shift+Equal', 110], // the key that gives "+"
     ['200%', 'Control+Equal', 200],
     ['35%', 'Control+Minus', 30],
     ['30%', 'Control+Minus', 30],
     ['33.5%', 'Control+Equal', 43.5],
     ['big', 'Control+Equal', 110],
-    ['150%', 'Control+Digit0', 100],
     ['250%', 'Control+Equal', 200],
   ];
   const tab = await h.open('/index.html');
@@ -48,7 +46,7 @@ test('zoom keys step the stored level within 30..200 and send it', async () => {
   }
 });
 
-test('start-up zoom: stored level first, else a configured level other than 100', async () => {
+test('start-up zoom: stored level first, else a configured level other than 100', PER_TEST, async () => {
   const cases = [
     // [configured zoom, percent sent at start (none: null)]
     [150, 150],
@@ -79,7 +77,7 @@ test('start-up zoom: stored level first, else a configured level other than 100'
   }
 });
 
-test('the stored zoom belongs to its origin', async () => {
+test('the stored zoom belongs to its origin', PER_TEST, async () => {
   const tab = await h.open('/index.html');
   try {
     await tab.page.keyboard.press('Control+Equal');
@@ -95,7 +93,7 @@ test('the stored zoom belongs to its origin', async () => {
   }
 });
 
-test('zoom is stored when set_zoom is refused or the page object is absent', async () => {
+test('zoom is stored when set_zoom is refused or the page object is absent', PER_TEST, async () => {
   const refused = await h.open('/index.html', { shell: { replies: { set_zoom: { error: 'Command set_zoom not allowed by ACL' } } } });
   const bare = await h.open('/index.html', { shell: false });
   try {
@@ -112,7 +110,7 @@ test('zoom is stored when set_zoom is refused or the page object is absent', asy
   }
 });
 
-test('refused local storage does not stop the rest of the setup', async () => {
+test('refused local storage does not stop the rest of the setup', PER_TEST, async () => {
   const denyStorage = `Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('denied', 'SecurityError'); } });`;
   const tab = await h.open('/index.html', { before: [denyStorage], config: { zoom: 150 } });
   try {
@@ -130,7 +128,7 @@ test('refused local storage does not stop the rest of the setup', async () => {
   }
 });
 
-test('shortcuts act on key release with Ctrl only, by exact key', async () => {
+test('shortcuts act on key release with Ctrl only, by exact key', PER_TEST, async () => {
   const tab = await h.open('/index.html');
   try {
     await tab.page.keyboard.down('Control');
@@ -158,7 +156,7 @@ test('shortcuts act on key release with Ctrl only, by exact key', async () => {
   }
 });
 
-test('history and reload fall back to the page when the native command is refused or absent', async () => {
+test('history and reload fall back to the page when the native command is refused or absent', PER_TEST, async () => {
   const refused = await h.open('/index.html', { shell: { replies: { webview_navigate: { error: 'Command webview_navigate not allowed by ACL' } } } });
   try {
     await refused.page.goto(h.site.url('/other.html'));
@@ -192,7 +190,7 @@ const recordBodyKeys = (tab) => tab.page.evaluate(() => {
 const bodyKeys = (tab) => tab.page.evaluate(() => window.__keys.splice(0));
 const windowMethods = (tab) => tab.windowCalls.map((c) => (c.method === 'setFullscreen' ? `setFullscreen(${c.args[0]})` : c.method));
 
-test('F11 toggles the window fullscreen once per press, hidden from the page', async () => {
+test('F11 toggles the window fullscreen once per press, hidden from the page', PER_TEST, async () => {
   const tab = await h.open('/index.html');
   try {
     await recordBodyKeys(tab);
@@ -216,7 +214,7 @@ test('F11 toggles the window fullscreen once per press, hidden from the page', a
   }
 });
 
-test('F11 leaves element fullscreen first; without a window handle the key goes to the page', async () => {
+test('F11 leaves element fullscreen first; without a window handle the key goes to the page', PER_TEST, async () => {
   const tab = await h.open('/index.html');
   try {
     await tab.page.evaluate(() => {
@@ -252,7 +250,7 @@ test('F11 leaves element fullscreen first; without a window handle the key goes 
   }
 });
 
-test('with web shortcuts disabled, F11 and Ctrl shortcuts are the page\'s; the rest still works', async () => {
+test('with web shortcuts disabled, F11 and Ctrl shortcuts are the page\'s; the rest still works', PER_TEST, async () => {
   h.site.page('/strip.html', '<!doctype html><body><div id="tovi-top-dom" style="position:fixed;top:0;left:0;width:100%;height:20px"></div><input id="input" value="abc"></body>');
   const tab = await h.open('/strip.html', { config: { disabled_web_shortcuts: true } });
   try {
@@ -279,7 +277,7 @@ test('with web shortcuts disabled, F11 and Ctrl shortcuts are the page\'s; the r
   }
 });
 
-test('drag strip: made only without a title bar, drags on a plain primary press, double click toggles fullscreen', async () => {
+test('drag strip: made only without a title bar, drags on a plain primary press, double click toggles fullscreen', PER_TEST, async () => {
   const plain = await h.open('/index.html');
   const immersive = await h.open('/index.html', { config: { hide_window_decorations: true } });
   try {

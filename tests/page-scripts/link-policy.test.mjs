@@ -1,7 +1,7 @@
 // Link utilities, sign-in detection and the subframe link bridge.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness } from './harness/index.mjs';
+import { startHarness, PER_TEST } from './harness/index.mjs';
 
 let h;
 before(async () => {
@@ -15,7 +15,7 @@ const RECORD_FRAME_MESSAGES = `if (window.top === window) {
   window.addEventListener('message', (event) => window.__frameMessages.push(event.data));
 }`;
 
-test('normalizePopupUrl and getRootDomain', async () => {
+test('normalizePopupUrl and getRootDomain', PER_TEST, async () => {
   const tab = await h.open('/index.html');
   try {
     const popup = await tab.page.evaluate(() =>
@@ -37,7 +37,7 @@ test('normalizePopupUrl and getRootDomain', async () => {
   }
 });
 
-test('internal-address matcher: host rule, pattern rule, invalid pattern', async () => {
+test('internal-address matcher: host rule, pattern rule, invalid pattern', PER_TEST, async () => {
   const tab = await h.open('/index.html');
   try {
     const cases = [
@@ -69,7 +69,7 @@ test('internal-address matcher: host rule, pattern rule, invalid pattern', async
   }
 });
 
-test('sign-in addresses and sign-in pop-ups', async () => {
+test('sign-in addresses and sign-in pop-ups', PER_TEST, async () => {
   const tab = await h.open('/index.html');
   try {
     const cases = [
@@ -146,7 +146,7 @@ async function openFramed(options = {}) {
 
 const forwarded = (url) => [{ type: 'tovi:frame-external-link', url }];
 
-test('subframe window.open: external destinations are forwarded, the rest keep the engine\'s own', async () => {
+test('subframe window.open: external destinations are forwarded, the rest keep the engine\'s own', PER_TEST, async () => {
   const { tab, frame, messages } = await openFramed();
   try {
     const cases = [
@@ -178,7 +178,7 @@ test('subframe window.open: external destinations are forwarded, the rest keep t
   }
 });
 
-test('subframe clicks: external links forwarded, the rest left to the frame', async () => {
+test('subframe clicks: external links forwarded, the rest left to the frame', PER_TEST, async () => {
   const { tab, frame, messages, clicks } = await openFramed();
   try {
     const cases = [
@@ -204,7 +204,7 @@ test('subframe clicks: external links forwarded, the rest left to the frame', as
   }
 });
 
-test('subframe protocol links: the page may take them; odd targets and download links are left alone', async () => {
+test('subframe protocol links: the page may take them; odd targets and download links are left alone', PER_TEST, async () => {
   const { tab, frame, messages, clicks } = await openFramed();
   try {
     await frame.evaluate(() => {
@@ -237,7 +237,7 @@ test('subframe protocol links: the page may take them; odd targets and download 
   }
 });
 
-test('subframe bridge follows force_internal_navigation and internal_url_regex', async () => {
+test('subframe bridge follows force_internal_navigation and internal_url_regex', PER_TEST, async () => {
   const forced = await openFramed({ config: { force_internal_navigation: true } });
   try {
     await forced.frame.click('#external');

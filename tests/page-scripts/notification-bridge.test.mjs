@@ -2,7 +2,7 @@
 // stand-in for clicks and the automatic unread badge, with native answers in any order.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness } from './harness/index.mjs';
+import { startHarness, PER_TEST } from './harness/index.mjs';
 
 // Other work may load the machine heavily; waits for something that must happen are generous.
 const PATIENT = { timeout: 20000 };
@@ -71,7 +71,7 @@ async function settle(tab) {
   await tab.page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
 }
 
-test('notifications send title, body, icon and an identifier the native side accepts', async () => {
+test('notifications send title, body, icon and an identifier the native side accepts', PER_TEST, async () => {
   const tab = await openBridge();
   try {
     const origin = h.site.origin;
@@ -106,7 +106,7 @@ test('notifications send title, body, icon and an identifier the native side acc
   }
 });
 
-test('a notification the native side refuses gets an error event and is dropped', async (t) => {
+test('a notification the native side refuses gets an error event and is dropped', PER_TEST, async (t) => {
   const cases = [
     ['a body that is not a string', { body: 42 }, nativeSend],
     ['a page that may not call the command', {}, () => { throw 'Command send_notification not allowed by ACL'; }],
@@ -129,7 +129,7 @@ test('a notification the native side refuses gets an error event and is dropped'
   }
 });
 
-test('closing: same tag replaces, close twice is one close, the 201st pushes out the oldest', async () => {
+test('closing: same tag replaces, close twice is one close, the 201st pushes out the oldest', PER_TEST, async () => {
   const tab = await openBridge();
   try {
     await tab.page.evaluate(() => { window.__make('first', { tag: 'chat' }); });
@@ -166,7 +166,7 @@ test('closing: same tag replaces, close twice is one close, the 201st pushes out
   }
 });
 
-test('a notification closed before its answer is withdrawn again and never shown', async () => {
+test('a notification closed before its answer is withdrawn again and never shown', PER_TEST, async () => {
   const gate = gatedSend();
   const tab = await openBridge({ shell: { replies: { send_notification: gate.reply } } });
   try {
@@ -183,7 +183,7 @@ test('a notification closed before its answer is withdrawn again and never shown
   }
 });
 
-test('answers in any order: only the newest background notification can be clicked by a focus', async (t) => {
+test('answers in any order: only the newest background notification can be clicked by a focus', PER_TEST, async (t) => {
   for (const order of [['A', 'B'], ['B', 'A']]) {
     await t.test(`answers ${order.join(' then ')}`, async () => {
       const gate = gatedSend();
@@ -207,7 +207,7 @@ test('answers in any order: only the newest background notification can be click
   }
 });
 
-test('focus as a click: within 60 seconds, in the background, before any interaction', async (t) => {
+test('focus as a click: within 60 seconds, in the background, before any interaction', PER_TEST, async (t) => {
   const cases = [
     // [name, document focused when raised, milliseconds until the focus, clicked in the page first, clicked]
     ['focus after 30 s', false, 30000, false, true],
@@ -236,7 +236,7 @@ test('focus as a click: within 60 seconds, in the background, before any interac
   }
 });
 
-test('automatic badge: unread notifications raise it, the next click or key press clears it', async (t) => {
+test('automatic badge: unread notifications raise it, the next click or key press clears it', PER_TEST, async (t) => {
   await t.test('three unread, focus alone, then a click', async () => {
     const tab = await openBridge();
     try {
@@ -288,7 +288,7 @@ test('automatic badge: unread notifications raise it, the next click or key pres
   });
 });
 
-test('badge across windows: a copy suppressed here still lets this page clear the shared badge', async () => {
+test('badge across windows: a copy suppressed here still lets this page clear the shared badge', PER_TEST, async () => {
   const shown = await openBridge();
   const suppressed = await openBridge({ shell: { replies: { send_notification: { value: { nativeClick: false, suppressed: true } } } } });
   try {
@@ -313,12 +313,11 @@ test('badge across windows: a copy suppressed here still lets this page clear th
   }
 });
 
-test('setAppBadge and clearAppBadge', async (t) => {
+test('setAppBadge and clearAppBadge', PER_TEST, async (t) => {
   const cases = [
     // [argument list, expected [command, args] or null, rejected with the TypeError]
-    [[5], ['set_dock_badge', { count: 5 }]],
+    // (whole counts, the cap and clearing run against the real badge: ../page-scripts-webkit/)
     [[2.7], ['set_dock_badge', { count: 2 }]],
-    [[123456], ['set_dock_badge', { count: 99999 }]],
     [[0], ['clear_dock_badge', {}]],
     [[-1], ['clear_dock_badge', {}]],
     [[], ['set_dock_badge_label', { label: '•' }]],
@@ -350,7 +349,7 @@ test('setAppBadge and clearAppBadge', async (t) => {
   }
 });
 
-test('a page that manages its badge turns automatic badging off until it clears it', async () => {
+test('a page that manages its badge turns automatic badging off until it clears it', PER_TEST, async () => {
   const tab = await openBridge({ shell: { replies: { set_dock_badge: { error: 'Main window not found' } } } });
   try {
     const resolved = await tab.page.evaluate(() => navigator.setAppBadge(5).then(() => true));
@@ -371,7 +370,7 @@ test('a page that manages its badge turns automatic badging off until it clears 
   }
 });
 
-test('permission, event handler properties and routed clicks', async () => {
+test('permission, event handler properties and routed clicks', PER_TEST, async () => {
   const tab = await openBridge();
   try {
     const permission = await tab.page.evaluate(async () => {
@@ -406,7 +405,7 @@ test('permission, event handler properties and routed clicks', async () => {
   }
 });
 
-test('without the shell page object the engine keeps its own interfaces', async () => {
+test('without the shell page object the engine keeps its own interfaces', PER_TEST, async () => {
   const tab = await h.open('/index.html', { shell: false });
   try {
     const state = await tab.page.evaluate(() => ({

@@ -3,7 +3,7 @@
 // in the mac form when the user agent text says Mac.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness } from './harness/index.mjs';
+import { startHarness, PER_TEST } from './harness/index.mjs';
 
 const LINUX_UA = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36';
 const MAC_UA = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36';
@@ -45,7 +45,7 @@ before(async () => {
 });
 after(() => h?.close());
 
-test('the content stylesheet: one copy under its id, the page own element kept, also under a strict style policy', async () => {
+test('the content stylesheet: one copy under its id, the page own element kept, also under a strict style policy', PER_TEST, async () => {
   const cases = [
     { target: '/index.html', elements: 1 },
     { target: '/owned-style.html', elements: 1, pageRuleKept: true },
@@ -80,7 +80,7 @@ test('the content stylesheet: one copy under its id, the page own element kept, 
   }
 });
 
-test('on an ordinary site only the rules for every site apply: hidden scroll bar and clutter classes', async () => {
+test('on an ordinary site only the rules for every site apply: hidden scroll bar and clutter classes', PER_TEST, async () => {
   const tab = await h.open('/ordinary.html', { context: { viewport: { width: 1300, height: 800 } } });
   try {
     const { diff, scrolled } = await tab.page.evaluate(() => {
@@ -117,7 +117,7 @@ test('on an ordinary site only the rules for every site apply: hidden scroll bar
   }
 });
 
-test('top spacing and the drag strip only without decorations; the mac form by the user agent text', async () => {
+test('top spacing and the drag strip only without decorations; the mac form by the user agent text', PER_TEST, async () => {
   // Playwright reports the client hints' platform from the user agent text; a page script stands in for
   // client hints that disagree with the text.
   const windowsHints = "Object.defineProperty(Navigator.prototype, 'userAgentData', { get: () => ({ platform: 'Windows' }) });";

@@ -1,7 +1,7 @@
 // Style injection, toast and theme watcher.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness } from './harness/index.mjs';
+import { startHarness, PER_TEST } from './harness/index.mjs';
 
 let h;
 before(async () => {
@@ -16,7 +16,7 @@ async function pausedClock(page) {
   await page.clock.pauseAt(start + 1000);
 }
 
-test('style function adds one stylesheet per id and returns what is already there', async () => {
+test('style function adds one stylesheet per id and returns what is already there', PER_TEST, async () => {
   const tab = await h.open('/index.html');
   try {
     const seen = await tab.page.evaluate(() => {
@@ -42,7 +42,7 @@ test('style function adds one stylesheet per id and returns what is already ther
   }
 });
 
-test('under a policy that blocks inline style the CSS lands in an adopted sheet', async () => {
+test('under a policy that blocks inline style the CSS lands in an adopted sheet', PER_TEST, async () => {
   const tab = await h.open('/csp.html');
   try {
     const seen = await tab.page.evaluate(() => {
@@ -74,7 +74,7 @@ test('under a policy that blocks inline style the CSS lands in an adopted sheet'
   }
 });
 
-test('under that policy CSS with an import rule stays in the blocked element', async () => {
+test('under that policy CSS with an import rule stays in the blocked element', PER_TEST, async () => {
   const tab = await h.open('/csp.html');
   try {
     const cases = [
@@ -107,7 +107,7 @@ test('under that policy CSS with an import rule stays in the blocked element', a
   }
 });
 
-test('toast: defined at DOMContentLoaded, shows markup, stacks, gone after 3.5 s', async () => {
+test('toast: defined at DOMContentLoaded, shows markup, stacks, gone after 3.5 s', PER_TEST, async () => {
   h.site.page('/early.html', '<!doctype html><html><head><script>window.__early = typeof window.toviToast;</script></head><body></body></html>');
   const early = await h.open('/early.html');
   try {
@@ -174,7 +174,7 @@ async function openThemed(pageOrHtml, options = {}) {
 
 const modes = (tab) => tab.invokes('update_theme_mode').map((c) => c.args.mode);
 
-test('theme watcher reads explicit markers of the root and the body only', async () => {
+test('theme watcher reads explicit markers of the root and the body only', PER_TEST, async () => {
   const cases = [
     ['<html class="dark"><body class="light">', ['dark']],
     ['<html><body data-theme="light">', ['light']],
@@ -201,7 +201,7 @@ test('theme watcher reads explicit markers of the root and the body only', async
   }
 });
 
-test('theme watcher debounces page changes and follows the system scheme at once', async () => {
+test('theme watcher debounces page changes and follows the system scheme at once', PER_TEST, async () => {
   const tab = await openThemed('/theme-dark.html');
   try {
     await tab.page.clock.runFor(500);
@@ -230,7 +230,7 @@ test('theme watcher debounces page changes and follows the system scheme at once
   }
 });
 
-test('theme watcher without the page object, or with the command refused', async () => {
+test('theme watcher without the page object, or with the command refused', PER_TEST, async () => {
   const bare = await openThemed('<!doctype html><html class="dark"><body><p>theme</p></body></html>', { shell: false });
   try {
     await bare.page.clock.runFor(1000);

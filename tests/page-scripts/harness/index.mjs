@@ -6,19 +6,22 @@
 //   await tab.waitForCall('set_zoom');
 //   await h.close();
 //
-// Scope: the scripts run as real top-level classic scripts sharing one global scope per document.
-// Scripts for the main frame only are wrapped in `if (window.top === window) { ... }`, so inside the
-// harness their top-level let/const/class names are not seen by later scripts (function declarations
-// and window properties are). Share between scripts through those.
+// Scope: the scripts run as real top-level classic scripts sharing one global scope per document, in
+// the shell's order: the page object, the opener plugin's link script, the configuration, the page
+// scripts. Chromium has no main-frame-only init scripts: a script for the main frame only starts by
+// throwing in a subframe, so it does nothing there (its declarations are still made, uninitialised).
 import { chromium } from 'playwright-core';
 import vm from 'node:vm';
 import { startSite } from './site.mjs';
-import { pageScripts, buildMainScript, mainScriptFiles, PAGE_SCRIPTS_DIR } from './scripts.mjs';
+import { pageScripts, buildMainScript, mainScriptFiles, openerLinkScript, PAGE_SCRIPTS_DIR } from './scripts.mjs';
 import { fakeShellSource, answer, defaultWindowReplies, HARNESS_BINDING, PAGE_OBJECT_NAME } from './fake-shell.mjs';
 
 export { pageScripts, buildMainScript, mainScriptFiles, PAGE_SCRIPTS_DIR, PAGE_OBJECT_NAME, startSite };
 
 export const CHROMIUM_PATH = '/usr/bin/chromium';
+
+/** Options of every test: its own time-out, generous for a machine under heavy load. */
+export const PER_TEST = { timeout: 180000 };
 
 export function chromiumArgs() {
   const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
@@ -27,8 +30,33 @@ export function chromiumArgs() {
   return args;
 }
 
-export function launchChromium() {
-  return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: chromiumArgs() });
+const LAST_OUTPUT = 6000;
+
+/**
+ * Starts Chromium; the browser's `lastOutput()` gives the tail of what it printed (kept for the report
+ * when it dies). Every test file starts its own, so a crash never reaches the next file.
+ */
+export async function launchChromium() {
+  let output = '';
+  const logger = {
+    isEnabled: (name) => name === 'browser',
+    log: (name, severity, message) => {
+      output = (output + message + '\n').slice(-LAST_OUTPUT);
+    },
+  };
+  const browser = await withDeadline(
+    chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: chromiumArgs(), logger }),
+    60000, 'Chromium to start');
+  browser.lastOutput = () => output || '(none)';
+  return browser;
+}
+
+function withDeadline(promise, ms, what) {
+  let timer;
+  const deadline = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`timed out after ${ms} ms waiting for ${what}`)), ms);
+  });
+  return Promise.race([promise, deadline]).finally(() => clearTimeout(timer));
 }
 
 /** The window description as the embedded configuration has it (no title), pointing at `url`. */
@@ -50,8 +78,11 @@ function addTopLevelInitScript(context, text, name) {
   return context.addInitScript({ content: `})();\n${text}\n//# sourceURL=tovi/${name}\n;(() => {` });
 }
 
+// Thrown in subframes by scripts for the main frame only; not a page error.
+const SUBFRAME_SKIP = 'tovi-harness: main frame only';
+
 function mainFrameOnly(text) {
-  return `if (window.top === window) {\n${text}\n}`;
+  return `if (window.top !== window) throw new Error(${JSON.stringify(SUBFRAME_SKIP)});\n${text}`;
 }
 
 /**
@@ -92,6 +123,8 @@ async function openTab(browser, site, target, options = {}) {
   for (const [i, text] of (options.before ?? []).entries()) await addTopLevelInitScript(context, text, `before-${i}.js`);
   if (shellOptions) {
     await addTopLevelInitScript(context, fakeShellSource({ withWindow: shellOptions.window !== false }), 'fake-shell.js');
+    const opener = openerLinkScript();
+    if (opener && options.pageScripts !== false) await addTopLevelInitScript(context, mainFrameOnly(opener), 'opener-links.js');
   }
   if (options.pageScripts !== false) {
     const configScript = options.configScript ?? `window.toviConfig = ${JSON.stringify(config)}`;
@@ -107,7 +140,9 @@ async function openTab(browser, site, target, options = {}) {
   const consoleMessages = [];
   const errors = [];
   page.on('console', (msg) => consoleMessages.push({ type: msg.type(), text: msg.text() }));
-  page.on('pageerror', (error) => errors.push(error));
+  page.on('pageerror', (error) => {
+    if (!error.message.includes(SUBFRAME_SKIP)) errors.push(error);
+  });
   if (options.goto !== false) {
     const url = /^[a-z]+:/i.test(target) ? target : site.url(target);
     await page.goto(url, { waitUntil: options.waitUntil ?? 'load' });
@@ -161,12 +196,24 @@ async function openTab(browser, site, target, options = {}) {
 /** Starts the local sites and one browser; open() gives a fresh browser context and page each time. */
 export async function startHarness() {
   const [site, browser] = await Promise.all([startSite(), launchChromium()]);
+  let closing = false;
+  let died = null;
+  // A browser that dies fails every later open() at once, and says why where the test output shows it.
+  browser.on('disconnected', () => {
+    if (closing) return;
+    died = `Chromium exited during the tests; its last output:\n${browser.lastOutput()}`;
+    console.error(died);
+  });
   return {
     site,
     browser,
-    open: (target = '/index.html', options) => openTab(browser, site, target, options),
+    open: (target = '/index.html', options) => {
+      if (died) return Promise.reject(new Error(died));
+      return withDeadline(openTab(browser, site, target, options), 60000, `${target} to open`);
+    },
     async close() {
-      await browser.close();
+      closing = true;
+      await withDeadline(browser.close(), 10000, 'Chromium to close').catch((error) => console.error(error.message));
       await site.close();
     },
   };

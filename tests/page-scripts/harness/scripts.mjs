@@ -27,6 +27,19 @@ export function buildMainScript() {
     .join('');
 }
 
+const OPENER_PLUGIN = path.join(PAGE_SCRIPTS_DIR, '..', 'src', 'shell', 'gtk', 'plugins', 'opener_plugin.cpp');
+
+/**
+ * The opener plugin's link script, which the shell injects into the main frame before every page script
+ * (it is the plugin's page script, added right after the page object). Read from its C++ source; null
+ * when the source holds none.
+ */
+export function openerLinkScript() {
+  if (!existsSync(OPENER_PLUGIN)) return null;
+  const found = /kLinkHandlerScript\s*=\s*R"JS\(([\s\S]*?)\)JS"/.exec(readFileSync(OPENER_PLUGIN, 'utf8'));
+  return found ? found[1] : null;
+}
+
 function readScript(name) {
   const file = path.join(PAGE_SCRIPTS_DIR, name);
   return existsSync(file) ? readFileSync(file, 'utf8') : null;
