@@ -27,14 +27,14 @@ echo "== Real engine and end to end (Xvfb)"
 cmake -S . -B build/e2e -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTOVI_PORTABLE_UNIT_TESTS=OFF -DTOVI_AUTOMATION=ON -DTOVI_APP_CONFIG="$root/tests/e2e/tovi.test.json"
 cmake --build build/e2e -j "$jobs"
-dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" \
-  ctest --test-dir build/e2e --output-on-failure --timeout 300
+# The end-to-end tests and the WebKit page-script tests serve the configured origin on one fixed port.
+# As root each layer gets a network namespace of its own, so no other run on the machine shares it.
+if [ "$(id -u)" -eq 0 ]; then isolate=(unshare --net --); else isolate=(); fi
+under_xvfb='ip link set lo up 2>/dev/null || true
+  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" "$@"'
+"${isolate[@]}" sh -c "$under_xvfb" sh ctest --test-dir build/e2e --output-on-failure --timeout 300
 
 echo "== Page scripts in WebKitGTK (the executable through WebDriver, Xvfb)"
-# One file at a time: they share the configured origin's fixed port. As root the layer gets a network
-# namespace of its own, so that port is never taken by anything else on the machine.
-webkit_layer='ip link set lo up 2>/dev/null || true
-  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" \
-    node --test --test-concurrency=1 --test-timeout=900000'
-if [ "$(id -u)" -eq 0 ]; then isolate=(unshare --net --); else isolate=(); fi
-(cd tests/page-scripts-webkit && TOVI_APP="$root/build/e2e/tovi-melowyn" "${isolate[@]}" sh -c "$webkit_layer")
+# One file at a time: they share that port.
+(cd tests/page-scripts-webkit && TOVI_APP="$root/build/e2e/tovi-melowyn" "${isolate[@]}" sh -c "$under_xvfb" sh \
+  node --test --test-concurrency=1 --test-timeout=900000)

@@ -151,16 +151,13 @@ test('menu items download, copy and open the address, then the menu hides', PER_
   const pic = h.site.url('/pic.png');
   const cases = [
     // [name, selector, item, expected invoke [command, check], or 'download' for a web view download]
+    // (a linked file, opening and copying run in the real program: ../page-scripts-webkit/)
     ['download an image', '#pic', 'Download Image', ['download_file', (a) => [a.params.url, a.params.filename], [pic, 'pic.png']]],
     ['download a relative background image', '#bg', 'Download Image',
       ['download_file', (a) => [a.params.url, a.params.filename], [h.site.url('/img/bg.png'), 'bg.png']]],
     ['download a quoted background address', '#bg-child', 'Download Image',
       ['download_file', (a) => a.params.url, 'https://cdn.example.org/b.png']],
-    ['download a linked file', '#zip', 'Download File',
-      ['download_file', (a) => [a.params.url, a.params.filename], [h.site.url('/files/app.zip'), 'app.zip']]],
     ['a data: image goes to the web view download', '#data-img', 'Download Image', 'download'],
-    ['open in the browser', '#page-link', 'Open in Browser', ['plugin:shell|open', (a) => a, { path: h.site.url('/other.html') }]],
-    ['copy the address', '#pic', 'Copy Address', 'clipboard'],
   ];
   const tab = await openMenuPage();
   try {

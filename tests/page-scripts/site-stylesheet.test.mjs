@@ -45,11 +45,10 @@ before(async () => {
 });
 after(() => h?.close());
 
-test('the content stylesheet: one copy under its id, the page own element kept, also under a strict style policy', PER_TEST, async () => {
+test('the content stylesheet: the page own element under its id is kept', PER_TEST, async () => {
+  // (an ordinary page and a strict style policy run in the real program: ../page-scripts-webkit/)
   const cases = [
-    { target: '/index.html', elements: 1 },
     { target: '/owned-style.html', elements: 1, pageRuleKept: true },
-    { target: '/csp.html', elements: 0 }, // blocked inline style: the stylesheet goes into an adopted sheet
   ];
   for (const c of cases) {
     const tab = await h.open(c.target);

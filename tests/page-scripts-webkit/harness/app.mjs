@@ -2,7 +2,7 @@
 // user, the local sites, the program with TOVI_AUTOMATION=1, one WebKitWebDriver attached to it, and
 // one WebDriver session on the program's main window. Every wait has a deadline; a program or driver
 // that dies makes every later command fail at once with its last output.
-import { spawn } from 'node:child_process';
+import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, chmodSync, readFileSync, rmSync, existsSync, readdirSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -16,6 +16,8 @@ const HERE = path.dirname(fileURLToPath(import.meta.url));
 export const REPO = path.resolve(HERE, '..', '..', '..');
 /** The executable under test: $TOVI_APP, else the end-to-end build's. */
 export const APP = process.env.TOVI_APP ?? path.join(REPO, 'build', 'e2e', 'tovi-melowyn');
+/** A build of the same program with another configuration (tests/e2e/tovi.NAME.json), beside APP's. */
+export const variant = (name) => path.join(path.dirname(APP), 'tests', 'e2e', `tovi-melowyn-${name}`);
 const DRIVER = process.env.TOVI_WEBDRIVER ?? 'WebKitWebDriver';
 /** The origin tests/e2e/tovi.test.json configures: only its pages may call the native commands. */
 export const APP_PORT = 38917;
@@ -165,17 +167,20 @@ async function waitUntil(what, check, { timeout, interval = 50, guard = () => {}
  *   open(path)     navigates the main window to a page of the site (or an absolute address) and waits
  *                  until the page scripts have run
  *   close()        ends everything (call it from after())
- * Options: env (variables over the test environment), startTimeout (for New Session).
+ * Options: env (variables over the test environment), startTimeout (for New Session), executable (APP,
+ * or variant('find-frameless'): the find panel on and no window decorations).
  */
-export async function startApp({ env: extraEnv = {}, startTimeout = START_TIMEOUT } = {}) {
-  if (!existsSync(APP)) throw new Error(`no executable at ${APP}: build the end-to-end configuration with -DTOVI_AUTOMATION=ON`);
+export async function startApp({ env: extraEnv = {}, startTimeout = START_TIMEOUT, executable = APP } = {}) {
+  if (!existsSync(executable)) {
+    throw new Error(`no executable at ${executable}: build the end-to-end configuration with -DTOVI_AUTOMATION=ON`);
+  }
   if (!process.env.DBUS_SESSION_BUS_ADDRESS) throw new Error('no session bus: run under dbus-run-session (see README.md)');
   const home = makeHome();
   const site = await siteOnConfiguredPort();
   const desktop = await startDesktopBus();
   const [inspectorPort, driverPort] = await Promise.all([freePort(), freePort()]);
   const env = { ...environment(home, inspectorPort), ...extraEnv };
-  const program = new Child('the program', APP, [], env);
+  const program = new Child('the program', executable, [], env);
   const driverProcess = new Child('WebKitWebDriver', DRIVER, [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`], env);
   const base = `http://127.0.0.1:${driverPort}`;
   const guard = () => {
@@ -206,6 +211,36 @@ export async function startApp({ env: extraEnv = {}, startTimeout = START_TIMEOU
       const url = /^[a-z]+:/i.test(target) ? target : site.url(target);
       await app.driver.navigate(url);
       return app.driver;
+    },
+    /**
+     * Clicks (`clicks` times: 2 is a double click) with the real X pointer (xdotool, button 1 left, 3 right)
+     * at the centre of the element matched by `selector` in the
+     * main window: for input WebDriver cannot give exactly (a right-click through the driver also
+     * follows a link).
+     */
+    async xClick(selector, button = 1, clicks = 1) {
+      await app.xdotool(selector, ['click', '--repeat', String(clicks), '--delay', '60', String(button)]);
+    },
+    /** Moves the X pointer to the centre of `selector` in the main window, then runs xdotool `commands`. */
+    async xdotool(selector, commands) {
+      const rect = await app.driver.execute((css) => {
+        const box = document.querySelector(css).getBoundingClientRect();
+        return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+      }, selector);
+      execFileSync('xdotool', ['mousemove', '--window', app.xWindow(), String(rect.x), String(rect.y), ...commands]);
+    },
+    /** The X window of the program's main window. */
+    xWindow() {
+      const windows = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(program.pid)], { encoding: 'utf8' })
+        .split('\n').filter(Boolean);
+      if (windows.length === 0) throw new Error('no visible window of the program');
+      return windows[0];
+    },
+    /** The main window's position on the screen. */
+    xPosition() {
+      const out = execFileSync('xdotool', ['getwindowgeometry', app.xWindow()], { encoding: 'utf8' });
+      const [, x, y] = /Position: (-?\d+),(-?\d+)/.exec(out);
+      return { x: Number(x), y: Number(y) };
     },
     waitUntil: (what, check, options = {}) => waitUntil(what, check, { timeout: 10000, guard, ...options }),
     async close() {

@@ -88,6 +88,17 @@ export class Session {
   perform(actions) {
     return this.command('POST', '/actions', { actions });
   }
+  /** A trusted press and release of a mouse button (0 left, 2 right) at the element's centre. */
+  mouseClick(element, button = 0) {
+    return this.perform([{
+      type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+      actions: [
+        { type: 'pointerMove', origin: { [ELEMENT]: element }, x: 0, y: 0 },
+        { type: 'pointerDown', button },
+        { type: 'pointerUp', button },
+      ],
+    }]);
+  }
   releaseActions() {
     return this.command('DELETE', '/actions');
   }

@@ -1,0 +1,101 @@
+// The custom context menu and the clipboard shortcuts in the real program: trusted right-clicks and
+// key presses, the menu's items carried out by the native commands, copy and paste through the
+// system clipboard of the X display.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { startApp, STEP } from './harness/app.mjs';
+import { chord, Key } from './harness/webdriver.mjs';
+
+const MENU_PAGE = `<!doctype html><html lang="en"><body style="margin: 0">
+<p><a id="zip" href="/files/app.zip">zip file</a></p>
+<p><a id="page-link" href="/other.html">a page</a></p>
+<p><img id="pic" src="/pic.png" width="40" height="40"></p>
+<p id="plain">plain text</p>
+<p><input id="input" type="text"> <textarea id="area"></textarea></p>
+</body></html>`;
+
+let app;
+before(async () => {
+  app = await startApp();
+  app.site.page('/menu.html', MENU_PAGE);
+  app.site.route('/files/app.zip', { body: 'PK zip bytes', type: 'application/zip' });
+});
+after(() => app?.close());
+
+const menu = () => app.driver.execute(() => {
+  const element = document.getElementById('tovi-context-menu');
+  if (!element || element.style.display === 'none') return null;
+  return [...element.children].map((item) => item.textContent);
+});
+
+async function chooseFromMenu(selector, item) {
+  await app.xClick(selector, 3);
+  await app.waitUntil(`the menu on ${selector}`, async () => (await menu()) !== null);
+  const items = await menu();
+  const index = items.indexOf(item);
+  assert.ok(index >= 0, `${item} in ${items}`);
+  await app.driver.mouseClick(await app.driver.find(`#tovi-context-menu > :nth-child(${index + 1})`));
+  await app.waitUntil('the menu to hide', async () => (await menu()) === null);
+  return items;
+}
+
+const clipboardText = () => app.driver.executeAsync(() => navigator.clipboard.readText());
+
+test('menu items download the file, open the address in the browser and copy it', STEP, async (t) => {
+  await app.open('/menu.html');
+  await t.test('Download File', async () => {
+    assert.deepEqual(await chooseFromMenu('#zip', 'Download File'), ['Download File', 'Copy Address', 'Open in Browser']);
+    await app.waitUntil('app.zip downloaded', () => {
+      try {
+        return readFileSync(path.join(app.downloadDir, 'app.zip'), 'utf8') === 'PK zip bytes';
+      } catch {
+        return false;
+      }
+    });
+    assert.deepEqual(app.downloads(), ['app.zip']);
+  });
+  await t.test('Open in Browser', async () => {
+    const before = app.opened().length;
+    await chooseFromMenu('#page-link', 'Open in Browser');
+    await app.waitUntil('the system browser', () => app.opened().length > before);
+    assert.deepEqual(app.opened().slice(before), [app.site.url('/other.html')]);
+  });
+  await t.test('Copy Address', async () => {
+    await chooseFromMenu('#pic', 'Copy Address');
+    await app.waitUntil('the address on the clipboard', async () => (await clipboardText()) === app.site.url('/pic.png'));
+  });
+  await t.test('plain text keeps the engine menu', async () => {
+    await app.driver.execute(() => {
+      window.__menus = [];
+      window.addEventListener('contextmenu', (event) => {
+        window.__menus.push(event.defaultPrevented);
+        event.preventDefault(); // no engine menu to grab the pointer
+      });
+    });
+    await app.xClick('#plain', 3);
+    await app.waitUntil('the right-click', async () => (await app.driver.execute(() => window.__menus.length)) === 1);
+    assert.deepEqual(await app.driver.execute(() => window.__menus), [false]);
+    assert.equal(await menu(), null);
+  });
+});
+
+test('Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V in text fields go through the system clipboard', STEP, async () => {
+  const driver = await app.open('/menu.html');
+  const input = await driver.find('#input');
+  const area = await driver.find('#area');
+  await driver.sendKeys(input, 'hello there');
+  await driver.perform(chord(Key.CONTROL, 'a'));
+  await driver.perform(chord(Key.CONTROL, 'c'));
+  await app.waitUntil('the copy', async () => (await clipboardText()) === 'hello there');
+  await driver.perform(chord(Key.CONTROL, 'x'));
+  await app.waitUntil('the cut', async () => (await driver.execute(() => document.getElementById('input').value)) === '');
+
+  await driver.mouseClick(area);
+  await driver.perform(chord(Key.CONTROL, 'v'));
+  await app.waitUntil('the paste', async () => (await driver.execute(() => document.getElementById('area').value)) !== '');
+  // Pasted once, whichever of the engine and the fall-back did it.
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(await driver.execute(() => document.getElementById('area').value), 'hello there');
+});
