@@ -58,3 +58,18 @@ test('Ctrl+[ and Ctrl+] go back and forward, Ctrl+R reloads', STEP, async () => 
     (await driver.execute(() => document.readyState === 'complete' && window.__beforeReload === undefined)));
   assert.equal(await driver.url(), app.site.url('/other.html'));
 });
+
+test('F11 toggles the real window fullscreen, and the page does not see the key', STEP, async () => {
+  const driver = await app.open('/index.html');
+  await driver.execute(() => {
+    window.__keys = [];
+    document.body.addEventListener('keydown', (event) => window.__keys.push(event.key));
+  });
+  const fullscreen = () => driver.executeAsync(() => window.__TOVI__.window.getCurrentWindow().isFullscreen());
+  assert.equal(await fullscreen(), false);
+  await press(Key.F11);
+  await app.waitUntil('fullscreen', fullscreen);
+  await press(Key.F11);
+  await app.waitUntil('fullscreen left', async () => !(await fullscreen()));
+  assert.deepEqual(await driver.execute(() => window.__keys), []);
+});

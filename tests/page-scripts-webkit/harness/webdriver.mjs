@@ -140,7 +140,7 @@ function asBody(script) {
 /** Key values of the WebDriver key table. */
 export const Key = {
   CONTROL: '\uE009', SHIFT: '\uE008', ALT: '\uE00A', META: '\uE03D', ENTER: '\uE007', ESCAPE: '\uE00C',
-  BACKSPACE: '\uE003', TAB: '\uE004', F3: '\uE033', ARROW_DOWN: '\uE015', ARROW_UP: '\uE013',
+  BACKSPACE: '\uE003', TAB: '\uE004', F3: '\uE033', F11: '\uE03B', ARROW_DOWN: '\uE015', ARROW_UP: '\uE013',
 };
 
 /** A key chord as one action sequence: press every key in order, release in reverse. */
