@@ -7,4 +7,5 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build="${TOVI_BENCH_BUILD:-$root/build/bench-download}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVI_WITH_GTK=OFF -DTOVI_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --target tovi_download_bench >/dev/null
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 exec "$build/bench/download/tovi_download_bench" "${1:-1024}" "${2:-3}"

@@ -16,6 +16,7 @@
 // Target: the first highlight within 100 ms of the search starting.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -185,6 +186,8 @@ try {
   await tab.goto('http://bench.test/');
   await tab.evaluate(() => document.body.offsetHeight);
 
+  const loadAverage = () => os.loadavg().map((value) => value.toFixed(2)).join(' ');
+  console.log(`load average at start: ${loadAverage()}`);
   console.log(`page: ${(page.bytes / 1024).toFixed(0)} KiB of text, "${COMMON_WORD}" ${page.common} times, ` +
     `"${RARE_WORD}" once near the end; median of ${RUNS} runs`);
   for (const word of [COMMON_WORD, RARE_WORD]) {
@@ -203,7 +206,8 @@ try {
     console.log(`  toviFind.search()               first highlight ${format(m(direct, 'highlight'))}   final count ${format(m(direct, 'count'))}`);
     console.log(`  window.find (reference)         first match     ${format(m(native, 'highlight'))}   last match  ${format(m(native, 'count'))}`);
   }
-  console.log('\ntarget: first highlight within 100 ms of the search starting');
+  console.log(`\nload average at end: ${loadAverage()}`);
+  console.log('target: first highlight within 100 ms of the search starting');
 } finally {
   await browser.close();
 }

@@ -23,6 +23,7 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 node "$here/make_corpus.mjs" "$wpt" "$work/corpus.bin" 2>/dev/null
 "$bench" "$work/corpus.bin" --benchmark_filter=BM_ParseCorpus --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true --benchmark_format=json >"$work/tovi.json" 2>/dev/null
@@ -42,3 +43,4 @@ row('tovi::url::Url::parse', toviNs.toFixed(1));
 row(`${node.parser} (new URL)`, nodeNs.toFixed(1));
 row('ratio tovi / node', (toviNs / nodeNs).toFixed(2) + (toviNs <= nodeNs ? '  (not slower than Node)' : '  (SLOWER than Node)'));
 JS
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
