@@ -10,9 +10,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "shell/app.h"
 #include "shell/context/app_context.h"
@@ -63,8 +67,29 @@ bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit) {
   return true;
 }
 
+// CPU time of `pid`'s threads and of every process it started, in nanoseconds: the wall time of a
+// round waits on the scheduler when the machine is busy, the CPU time much less.
+double cpu_ns(const std::string& pid) {
+  double total = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", error)) {
+    double ns = 0;
+    std::ifstream(task.path() / "schedstat") >> ns;
+    total += ns;
+    std::ifstream children(task.path() / "children");
+    for (std::string child; children >> child;) total += cpu_ns(child);
+  }
+  return total;
+}
+
+struct Round {
+  double wall_us;  // per call, as the page measured it
+  double cpu_us;   // per call, all processes
+};
+
 // One round in `view`; the round's microseconds per call.
-double run_round(WebKitWebView* view) {
+Round run_round(WebKitWebView* view) {
+  const double cpu_before = cpu_ns(std::to_string(getpid()));
   std::optional<double> result;
   bool failed = false;
   struct Wait {
@@ -88,7 +113,7 @@ double run_round(WebKitWebView* view) {
       },
       &wait);
   if (!pump_until([&] { return result.has_value() || failed; }, 120s) || failed) std::exit(1);
-  return *result;
+  return {*result, (cpu_ns(std::to_string(getpid())) - cpu_before) / 1000 / kCalls};
 }
 
 void print_load(const char* when) {
@@ -175,32 +200,36 @@ int main() {
   WebKitWebView* bare = open_bare();
   WebKitWebView* shell = open_shell();
   if (!pump_until([&] { return loaded(bare) && loaded(shell); }, 60s)) return 1;
-  run_round(bare);  // warm-up
-  run_round(shell);
+  (void)run_round(bare);  // warm-up
+  (void)run_round(shell);
   std::printf("invoke round trip, %d alternating rounds of %d calls:\n", kRounds, kCalls);
   print_load("before");
   // Rounds alternate, and so does which side goes first, so a change in the machine's load reaches
   // both sides alike; each round's pair gives one ratio.
-  std::vector<double> bare_rounds;
-  std::vector<double> shell_rounds;
-  std::vector<double> ratios;
+  std::vector<double> bare_rounds, shell_rounds, ratios;
+  std::vector<double> bare_cpu, shell_cpu, cpu_ratios;
   for (int round = 0; round < kRounds; ++round) {
-    double bare_us = 0;
-    double shell_us = 0;
+    Round bare_round, shell_round;
     if (round % 2 == 0) {
-      bare_us = run_round(bare);
-      shell_us = run_round(shell);
+      bare_round = run_round(bare);
+      shell_round = run_round(shell);
     } else {
-      shell_us = run_round(shell);
-      bare_us = run_round(bare);
+      shell_round = run_round(shell);
+      bare_round = run_round(bare);
     }
-    bare_rounds.push_back(bare_us);
-    shell_rounds.push_back(shell_us);
-    ratios.push_back(shell_us / bare_us);
+    bare_rounds.push_back(bare_round.wall_us);
+    shell_rounds.push_back(shell_round.wall_us);
+    ratios.push_back(shell_round.wall_us / bare_round.wall_us);
+    bare_cpu.push_back(bare_round.cpu_us);
+    shell_cpu.push_back(shell_round.cpu_us);
+    cpu_ratios.push_back(shell_round.cpu_us / bare_round.cpu_us);
   }
   print_load("after");
-  std::printf("  bare WebKit script message: %8.1f us/call (median)\n", median(bare_rounds));
-  std::printf("  shell invoke bridge:        %8.1f us/call (median)\n", median(shell_rounds));
+  std::printf("  bare WebKit script message: %8.1f us/call (median), CPU %6.1f us/call\n", median(bare_rounds),
+              median(bare_cpu));
+  std::printf("  shell invoke bridge:        %8.1f us/call (median), CPU %6.1f us/call\n", median(shell_rounds),
+              median(shell_cpu));
+  std::printf("  CPU time ratio, median of the rounds' pairs: %.2f\n", median(cpu_ratios));
   std::printf("  ratio, median of the rounds' pairs: %.2f (target <= 1.25)\n", median(ratios));
   return 0;
 }
