@@ -9,15 +9,19 @@ std::size_t units_started_by(unsigned char byte) {
   return byte >= 0xF0 ? 2 : 1;
 }
 
-// UTF-16 units never outnumber UTF-8 bytes, so short texts need no counting.
+// In valid UTF-8 (all the engine hands over) a UTF-16 unit takes one to three bytes, so only texts
+// between the two bounds need counting; the byte bound also holds other bytes to the limit.
 bool longer_than(std::string_view text, std::size_t limit) {
-  return text.size() > limit && utf16_length(text) > limit;
+  if (text.size() <= limit) return false;
+  return text.size() > 3 * limit || utf16_length(text) > limit;
 }
 
-// The start of `text`, at most `units` long, never ending inside a code point.
+// The start of `text`, at most `units` long, never ending inside a code point (and, for bytes that
+// are not UTF-8, no longer than valid text of that many units could be).
 std::string_view utf16_prefix(std::string_view text, std::size_t units) {
   std::size_t taken = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
+    if (at == 3 * units) return text.substr(0, at);
     const std::size_t more = units_started_by(static_cast<unsigned char>(text[at]));
     if (more > 0 && taken + more > units) return text.substr(0, at);
     taken += more;
