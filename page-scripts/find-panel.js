@@ -4,8 +4,8 @@
 (function () {
   'use strict';
 
-  if (window.__TOVI_FIND_SCRIPT__) return;
-  window.__TOVI_FIND_SCRIPT__ = true;
+  // Injected once per document; a second run keeps the first one's panel and listener.
+  if (window.toviFind) return;
 
   const PANEL_ID = 'tovi-find-panel';
   const STYLE_ID = 'tovi-find-style';
@@ -23,6 +23,8 @@
     : { SHOW_ELEMENT: 1, SHOW_TEXT: 4, FILTER_ACCEPT: 1, FILTER_REJECT: 2, FILTER_SKIP: 3 };
 
   const config = window.toviConfig;
+  // Taken at document start, before the page's own scripts could replace it on window.
+  const injectStyle = window.__TOVI_INJECT_STYLE__;
   const state = {
     enabled: !!config && config.enable_find === true,
     panel: null,
@@ -353,8 +355,8 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
 
   function ensureStyle() {
     if (document.getElementById(STYLE_ID)) return;
-    if (typeof window.__TOVI_INJECT_STYLE__ === 'function') {
-      window.__TOVI_INJECT_STYLE__(PANEL_CSS, STYLE_ID);
+    if (typeof injectStyle === 'function') {
+      injectStyle(PANEL_CSS, STYLE_ID);
       return;
     }
     const style = document.createElement('style');
@@ -474,7 +476,7 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
     return '';
   }
 
-  window.toviFind = {
+  const operations = {
     open,
     close,
     next,
@@ -483,13 +485,15 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
     getState: snapshot,
     getFindShortcutAction,
   };
+  window.toviFind = operations;
 
+  // The shortcuts call this script's own operations: a page that replaces window.toviFind does not
+  // receive them.
   document.addEventListener('keydown', (event) => {
     const action = getFindShortcutAction(event);
     if (!action) return;
     event.preventDefault();
     event.stopPropagation();
-    const find = window.toviFind;
-    if (find && typeof find[action] === 'function') find[action]();
+    operations[action]();
   }, true);
 })();

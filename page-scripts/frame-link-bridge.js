@@ -4,6 +4,8 @@
 (function installFrameLinkBridge() {
   if (window.top === window) return;
 
+  // Taken now, before the frame's own scripts can replace them.
+  const { createInternalUrlMatcher, handleProtocolLinkClick, isAuthPopup, normalizePopupUrl } = window;
   const config = window.toviConfig || {};
   const isInternalUrl = createInternalUrlMatcher(config.internal_url_regex);
   const originalOpen = window.open;

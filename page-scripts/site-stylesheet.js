@@ -206,9 +206,13 @@ aside.sidebar.fixed { top: 30px !important; }
 }
 `;
 
+  // Taken at document start, before the page's own scripts could replace them on window.
+  const injectStyleFunction = window.__TOVI_INJECT_STYLE__;
+  const hasImmersiveHeader = window.hasImmersiveHeader;
+
   function injectStyle(css, id) {
-    if (typeof window.__TOVI_INJECT_STYLE__ === 'function') {
-      window.__TOVI_INJECT_STYLE__(css, id);
+    if (typeof injectStyleFunction === 'function') {
+      injectStyleFunction(css, id);
       return;
     }
     const style = document.createElement('style');

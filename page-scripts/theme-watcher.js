@@ -1,6 +1,9 @@
 // Reports the wrapped site's explicit dark or light theme to the native side, so that the window's
 // own theme follows it. Pages without theme markers never send anything.
-document.addEventListener('DOMContentLoaded', () => {
+(() => {
+  // The shell's page object, present before any script of the page runs; the page cannot replace it.
+  const shell = window.__TOVI__;
+
   function debounce(func, wait) {
     let timer;
     return function debounced(...args) {
@@ -20,21 +23,21 @@ document.addEventListener('DOMContentLoaded', () => {
   function updateTheme() {
     const mode = hasMarker('dark') ? 'dark' : hasMarker('light') ? 'light' : null;
     if (mode === null) return;
-    const invoke = typeof toviShellInvoke === 'function' ? toviShellInvoke() : undefined;
-    if (invoke) invoke('update_theme_mode', { mode });
+    if (shell && typeof shell.invoke === 'function') shell.invoke('update_theme_mode', { mode });
   }
 
-  const debouncedUpdateTheme = debounce(updateTheme, 200);
+  // Started when the document is ready: give the site time to render and set its theme first.
+  document.addEventListener('DOMContentLoaded', () => {
+    const debouncedUpdateTheme = debounce(updateTheme, 200);
+    setTimeout(updateTheme, 500);
 
-  // Give the site time to render and set its theme first.
-  setTimeout(updateTheme, 500);
+    const observer = new MutationObserver(() => debouncedUpdateTheme());
+    const watched = { attributes: true, attributeFilter: ['class', 'data-theme', 'style'] };
+    if (document.documentElement) observer.observe(document.documentElement, watched);
+    if (document.body) observer.observe(document.body, watched);
 
-  const observer = new MutationObserver(() => debouncedUpdateTheme());
-  const watched = { attributes: true, attributeFilter: ['class', 'data-theme', 'style'] };
-  if (document.documentElement) observer.observe(document.documentElement, watched);
-  if (document.body) observer.observe(document.body, watched);
-
-  if (typeof window.matchMedia === 'function') {
-    window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', updateTheme);
-  }
-});
+    if (typeof window.matchMedia === 'function') {
+      window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', updateTheme);
+    }
+  });
+})();

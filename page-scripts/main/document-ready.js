@@ -37,3 +37,17 @@ if (typeof installFrameLinkReceiver === 'function') installFrameLinkReceiver();
 document.addEventListener('DOMContentLoaded', setupToviDocument);
 // The page's own scripts test for notification support before the document is ready.
 if (typeof installNotificationBridge === 'function') installNotificationBridge();
+
+// The functions the page may know by name. The listeners above hold their own references, so a page
+// that declares or replaces one of these names changes nothing of the behaviour.
+Object.assign(window, {
+  getDesktopPlatform, isNonMacDesktop, hasImmersiveHeader, nativeNavigate, fallbackNavigate,
+  setZoom, zoomIn, zoomOut, zoomCommon, normalizeZoomPercent, setDefaultZoom,
+  handleShortcut, handleWebShortcut, handleWindowFullscreenShortcut, toggleNativeFullscreen,
+  isEditableElement, hasSelectedText, isTextInputElement, selectEditableElement, canPasteIntoEditableElement,
+  insertTextIntoEditableElement, pasteClipboardText, handleClipboardShortcut, handleClipboardPasteFallback,
+  handlePaste, getUserLanguage, isChineseLanguage, showDownloadError, getExtension, isPreviewableMedia,
+  isDownloadableFile, normalizeAnchorHref, shouldBypassToviLinkHandling, shouldNavigateAuthInCurrentWindow,
+  canNavigateAuthUrl, isAppleAuthPopup, navigateInCurrentWindow, openAuthNavigation, isDescendantFrame,
+  routeFrameLink, getFilenameFromUrl,
+});

@@ -204,9 +204,6 @@ function setupLinkRouting(ctx) {
   const config = ctx.config || {};
   const forceInternal = ctx.forceInternalNavigation === true;
   const isInternalUrl = (url) => ctx.isInternalUrl(url, window.location.href);
-  const isAuthLink = (url) => typeof window.isAuthLink === 'function' && window.isAuthLink(url);
-  const isAuthPopup = (url, name) =>
-    typeof window.isAuthPopup === 'function' && window.isAuthPopup(url, name);
   // new_window is read at each use, like the native hook reads its own copy.
   const newWindowEnabled = () => Boolean(config.new_window);
   // The page's own window.open of this moment; pop-ups that stay in the app use it.

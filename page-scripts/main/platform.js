@@ -1,4 +1,10 @@
 // Platform helpers of the main page script, and the one place that names the shell's page object.
+// The main page script runs in a scope of its own (the build wraps its parts in one function), so its
+// tables, state and helpers are out of the page's reach.
+
+// The link utilities and sign-in tests, taken at document start, before the page's own scripts could
+// replace them on window.
+const { createInternalUrlMatcher, handleProtocolLinkClick, normalizePopupUrl, isAuthLink, isAuthPopup } = window;
 
 // The shell's global page object (invoke function and current-window handle), installed in the main
 // frame before any page script. Every script reaches it through these accessors.

@@ -17,14 +17,15 @@ export function mainScriptFiles() {
     .filter((name) => existsSync(path.join(MAIN_DIR, name)));
 }
 
-/** The main page script: its parts joined into one classic script, as the build does. */
+/** The main page script: its parts joined into one classic script inside one function, as the build does. */
 export function buildMainScript() {
-  return mainScriptFiles()
+  const parts = mainScriptFiles()
     .map((name) => {
       const text = readFileSync(path.join(MAIN_DIR, name), 'utf8');
       return text.endsWith('\n') ? text : text + '\n';
     })
     .join('');
+  return `(() => {\n${parts}})();\n`;
 }
 
 const OPENER_PLUGIN = path.join(PAGE_SCRIPTS_DIR, '..', 'src', 'shell', 'gtk', 'plugins', 'opener_plugin.cpp');
