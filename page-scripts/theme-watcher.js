@@ -26,6 +26,10 @@
     if (shell && typeof shell.invoke === 'function') shell.invoke('update_theme_mode', { mode });
   }
 
+  // Made now, while the document is still empty: evaluating a media query brings the document's style
+  // up to date, which on a full page costs milliseconds.
+  const darkScheme = typeof window.matchMedia === 'function' ? window.matchMedia('(prefers-color-scheme: dark)') : null;
+
   // Started when the document is ready: give the site time to render and set its theme first.
   document.addEventListener('DOMContentLoaded', () => {
     const debouncedUpdateTheme = debounce(updateTheme, 200);
@@ -36,8 +40,6 @@
     if (document.documentElement) observer.observe(document.documentElement, watched);
     if (document.body) observer.observe(document.body, watched);
 
-    if (typeof window.matchMedia === 'function') {
-      window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', updateTheme);
-    }
+    if (darkScheme) darkScheme.addEventListener('change', updateTheme);
   });
 })();

@@ -36,7 +36,18 @@ const MENU_CONFIG = {
   },
 };
 
+// At document-ready only the listener is registered; the menu's machinery is made at the first
+// right click, so pages where nobody opens a menu do not pay for it.
 function setupContextMenu(ctx, linkRouting) {
+  let onContextMenu = null;
+  document.addEventListener('contextmenu', (event) => {
+    if (!onContextMenu) onContextMenu = makeContextMenuHandler(ctx, linkRouting);
+    onContextMenu(event);
+  }, true);
+}
+
+// The context-menu handler, and the listeners that hide a shown menu.
+function makeContextMenuHandler(ctx, linkRouting) {
   const { downloadFile, triggerNativeDownload, isSpecialDownload } = linkRouting;
   const itemTexts = {
     en: {
@@ -223,7 +234,12 @@ function setupContextMenu(ctx, linkRouting) {
     if (menu) menu.style.display = 'none';
   }
 
-  document.addEventListener('contextmenu', (event) => {
+  document.addEventListener('click', hideContextMenu);
+  document.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') hideContextMenu();
+  });
+
+  return (event) => {
     const target = event.target;
     if (!target || target.nodeType !== Node.ELEMENT_NODE) return;
     const media = getMediaInfo(target);
@@ -236,10 +252,5 @@ function setupContextMenu(ctx, linkRouting) {
     event.preventDefault();
     event.stopPropagation();
     showContextMenu(event.clientX, event.clientY, buildMenuItems(media, linkUrl));
-  }, true);
-
-  document.addEventListener('click', hideContextMenu);
-  document.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape') hideContextMenu();
-  });
+  };
 }
