@@ -161,11 +161,20 @@ function routeFrameLink(source, url) {
   }
 }
 
+// A frame may hand over a link only in answer to the user: while the page has transient activation (a
+// click in a frame activates the page too). Without it, any embedded frame could open the system
+// browser at will, as often as it likes.
+function hasTransientActivation() {
+  const activation = navigator.userActivation;
+  return !!activation && activation.isActive === true;
+}
+
 function installFrameLinkReceiver() {
   window.addEventListener('message', (event) => {
     const data = event.data;
     if (!data || data.type !== 'tovi:frame-external-link' || typeof data.url !== 'string') return;
     if (!event.source || event.source === window) return;
+    if (!hasTransientActivation()) return;
     routeFrameLink(event.source, data.url);
   });
   window.addEventListener('pagehide', () => {

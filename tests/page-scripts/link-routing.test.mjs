@@ -11,11 +11,6 @@ before(async () => {
   h = await startHarness();
   h.site.route('/files/report.pdf', { body: '%PDF-1.4 test', type: 'application/pdf' });
   h.site.page('/login', '<p id="login">sign in here</p>');
-  h.site.route('/slow.js', async (req, res) => {
-    await new Promise((r) => setTimeout(r, 400));
-    res.writeHead(200, { 'Content-Type': 'text/javascript' });
-    res.end('');
-  });
 });
 after(() => h?.close());
 
@@ -317,19 +312,32 @@ test('a frame link from a window that is not a frame of the page is ignored', PE
   }
 });
 
-test('a frame link sent before the page is ready is opened once it is', PER_TEST, async () => {
-  // The parser-blocking script holds back document-ready while the frame already posts.
+test('a frame link clicked before the page is ready is opened once it is', PER_TEST, async () => {
+  // The parser-blocking script holds back document-ready until the test lets it go; meanwhile the
+  // user clicks a link in the frame.
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  h.site.route('/held.js', async (req, res) => {
+    await held;
+    res.writeHead(200, { 'Content-Type': 'text/javascript' });
+    res.end('');
+  });
   h.site.page('/early.html', `<!doctype html><body>
-    <iframe srcdoc="<script>parent.postMessage({ type: 'tovi:frame-external-link', url: 'https://example.org/early' }, '*')</script>"></iframe>
-    <script src="/slow.js"></script></body>`);
+    <iframe srcdoc="<button id=send onclick=&quot;parent.postMessage({ type: 'tovi:frame-external-link', url: 'https://example.org/early' }, '*')&quot;>send</button>"></iframe>
+    <script src="/held.js"></script></body>`);
   const seenWhileLoading = `window.__earlyMessage = null;
     window.addEventListener('message', () => { window.__earlyMessage ??= document.readyState; });`;
-  const tab = await h.open('/early.html', { before: [seenWhileLoading] });
+  const tab = await h.open('/early.html', { before: [seenWhileLoading], waitUntil: 'commit' });
   try {
+    const frame = await (await tab.page.waitForSelector('iframe', PATIENT)).contentFrame();
+    await frame.click('#send', PATIENT);
+    await tab.page.waitForFunction(() => window.__earlyMessage !== null, null, PATIENT);
+    release();
     await tab.waitForCall('plugin:shell|open', PATIENT);
     assert.equal(await tab.page.evaluate(() => window.__earlyMessage), 'loading');
     assert.deepEqual(tab.invokes('plugin:shell|open').map((c) => c.args.path), ['https://example.org/early']);
   } finally {
+    release();
     await tab.close();
   }
 });

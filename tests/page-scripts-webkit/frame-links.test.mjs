@@ -1,0 +1,43 @@
+// Links that embedded frames hand to the top-level page, in the real program: a frame of another
+// origin may cause the system browser to open only in answer to the user.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startApp, STEP } from './harness/app.mjs';
+
+let app;
+before(async () => {
+  app = await startApp();
+});
+after(() => app?.close());
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+test('a frame of another origin opens an external link the user clicks, and nothing on its own', STEP, async () => {
+  const external = 'https://example.org/clicked';
+  // At load, the frame posts twenty links itself, as an advertisement might; later the user clicks one.
+  app.site.page('/noisy-frame.html', `<!doctype html><body>
+    <a id="out" href="${external}">out</a>
+    <script>
+      for (let i = 0; i < 20; i++) {
+        parent.postMessage({ type: 'tovi:frame-external-link', url: 'https://example.org/unasked/' + i }, '*');
+      }
+      setTimeout(() => parent.postMessage({ type: 'tovi:frame-external-link', url: 'https://example.org/later' }, '*'), 300);
+      parent.postMessage({ type: 'frame-posted' }, '*');
+    </script></body>`);
+  app.site.page('/frame-host.html', `<!doctype html><body>
+    <script>window.framePosted = false;
+      addEventListener('message', (e) => { if (e.data && e.data.type === 'frame-posted') framePosted = true; });</script>
+    <iframe id="frame" src="${app.site.otherUrl('/noisy-frame.html')}"></iframe></body>`);
+  const driver = await app.open('/frame-host.html');
+  await app.waitUntil('the frame to post', () => driver.execute(() => window.framePosted));
+  await sleep(800); // the late message too, and time for any open to reach the recorder
+  assert.deepEqual(app.opened(), []);
+
+  await driver.switchToFrame(await driver.find('#frame'));
+  await driver.click(await driver.find('#out'));
+  await driver.switchToFrame(null);
+  await app.waitUntil('the clicked link in the system browser', () => app.opened().length > 0);
+  await sleep(300);
+  assert.deepEqual(app.opened(), [external]);
+  assert.equal(await driver.url(), app.site.url('/frame-host.html'));
+});
