@@ -94,7 +94,10 @@ function makeContextMenuHandler(ctx, linkRouting) {
       return url ? { kind: 'image', url } : null;
     }
     if (target.tagName === 'VIDEO') {
-      const url = target.src || target.currentSrc;
+      // A video whose sources the engine cannot play has no current source: its first source's
+      // address is still the file the user means.
+      const source = target.querySelector(':scope > source[src]');
+      const url = target.src || target.currentSrc || (source ? source.src : '');
       return url ? { kind: 'video', url } : null;
     }
     const own = backgroundImageUrl(target);
@@ -176,6 +179,7 @@ function makeContextMenuHandler(ctx, linkRouting) {
       zIndex: MENU_CONFIG.menu.zIndex,
       display: 'none',
       userSelect: 'none',
+      webkitUserSelect: 'none', // the only form WebKit knows
     });
     (document.body || document.documentElement).appendChild(menu);
     return menu;
@@ -188,6 +192,7 @@ function makeContextMenuHandler(ctx, linkRouting) {
       padding: MENU_CONFIG.item.padding,
       cursor: 'pointer',
       userSelect: 'none',
+      webkitUserSelect: 'none',
       fontWeight: '400',
       lineHeight: MENU_CONFIG.item.lineHeight,
       transition: MENU_CONFIG.item.transition,
