@@ -175,13 +175,17 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
         const to = from + needle.length;
         const start = toOriginal ? toOriginal[from] : from;
         const end = toOriginal ? toOriginal[to] : to;
-        const range = document.createRange();
-        range.setStart(node, start);
-        range.setEnd(node, end);
-        matches.push({ node, start, end, range, mark: null });
-        if (matches.length >= MAX_MATCHES) {
-          truncated = true;
-          return false;
+        // A match inside the lower-case form of one character ("i" in the two units that U+0130
+        // becomes) covers nothing of the original text: nothing to show, so it is not counted.
+        if (end > start) {
+          const range = document.createRange();
+          range.setStart(node, start);
+          range.setEnd(node, end);
+          matches.push({ node, start, end, range, mark: null });
+          if (matches.length >= MAX_MATCHES) {
+            truncated = true;
+            return false;
+          }
         }
         from = lower.indexOf(needle, from + Math.max(needle.length, 1));
       }
