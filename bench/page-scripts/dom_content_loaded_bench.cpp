@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,6 +20,7 @@
 
 #include "app/config/tovi_config.h"
 #include "app/window/window_settings.h"
+#include "main_loop.h"
 #include "shell/app.h"
 #include "shell/context/app_context.h"
 #include "shell/gtk/gtk_backend.h"
@@ -51,14 +51,8 @@ std::string typical_page() {
          "</body></html>";
 }
 
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    g_main_context_iteration(nullptr, TRUE);
-  }
-  return true;
-}
+using tovi::test_support::pump_until;
+using tovi::test_support::run_script;
 
 struct Sample {
   double dom_content_loaded = 0;  // end of the DOMContentLoaded listeners, from the response's start
@@ -66,37 +60,15 @@ struct Sample {
 };
 
 std::optional<Sample> read_sample(WebKitWebView* view) {
-  std::optional<std::string> text;
-  bool failed = false;
-  struct Wait {
-    std::optional<std::string>* text;
-    bool* failed;
-  } wait{&text, &failed};
-  const char* script =
-      "(() => { const e = performance.getEntriesByType('navigation')[0];"
-      " return (e.domContentLoadedEventEnd - e.responseStart) + ' ' +"
-      " (e.domContentLoadedEventEnd - e.domContentLoadedEventStart); })()";
-  webkit_web_view_evaluate_javascript(
-      view, script, -1, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* res, gpointer data) {
-        auto* w = static_cast<Wait*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error);
-        if (!value || !jsc_value_is_string(value)) {
-          if (error) std::fprintf(stderr, "reading the timing failed: %s\n", error->message);
-          *w->failed = true;
-        } else {
-          char* chars = jsc_value_to_string(value);
-          *w->text = chars;
-          g_free(chars);
-        }
-        if (value) g_object_unref(value);
-        if (error) g_error_free(error);
-      },
-      &wait);
-  if (!pump_until([&] { return text.has_value() || failed; }, 30s) || failed) return std::nullopt;
+  const std::string text = run_script(view,
+      "const e = performance.getEntriesByType('navigation')[0];"
+      "return (e.domContentLoadedEventEnd - e.responseStart) + ' ' +"
+      " (e.domContentLoadedEventEnd - e.domContentLoadedEventStart);");
   Sample sample;
-  if (std::sscanf(text->c_str(), "%lf %lf", &sample.dom_content_loaded, &sample.listeners) != 2) return std::nullopt;
+  if (std::sscanf(text.c_str(), "%lf %lf", &sample.dom_content_loaded, &sample.listeners) != 2) {
+    std::fprintf(stderr, "reading the timing failed: %s\n", text.c_str());
+    return std::nullopt;
+  }
   return sample;
 }
 
@@ -222,7 +194,6 @@ int main(int argc, char** argv) {
   const double shift = stat(variants[1], &Sample::dom_content_loaded, 0.25, 0.75) - base_middle;
   std::printf("%s: the page scripts shift DOMContentLoaded by %.2f ms (middle half), target under 5 ms\n",
               shift < 5 ? "OK" : "OVER TARGET", shift);
-  for (auto& variant : variants) (void)variant.window->close();
-  pump_until([&] { return (*app)->windows().empty(); }, 10s);
+  tovi::test_support::close_all_windows(**app);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "json/reader.h"
+#include "main_loop.h"
 #include "json/writer.h"
 #include "shell/app.h"
 #include "shell/context/app_context.h"
@@ -25,6 +26,9 @@
 
 namespace tovi::shell {
 namespace {
+
+using test_support::pump_until;
+using test_support::run_script;
 
 using namespace std::chrono_literals;
 
@@ -114,16 +118,6 @@ std::string brotli(std::string_view text) {
   return out;
 }
 
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 class Engine : public ::testing::Test {
  protected:
@@ -244,8 +238,7 @@ window.__TOVI__.invoke('echo', { from: 'foreign' })
   }
 
   static void TearDownTestSuite() {
-    for (const auto& window : app_->windows()) (void)window->close();
-    pump_until([] { return app_->windows().empty(); }, 10s);
+    test_support::close_all_windows(*app_);
     app_.reset();
     foreign_.reset();
     granted_.reset();
@@ -383,26 +376,6 @@ long peak_rss_kib() {
   }
   std::fclose(status);
   return kib;
-}
-
-// Runs `body` as an async function in the page's world (`world` null) or a named one; its answer
-// as text.
-std::string run_script(WebKitWebView* view, const char* body, const char* world = nullptr) {
-  std::optional<std::string> answer;
-  webkit_web_view_call_async_javascript_function(
-      view, body, -1, nullptr, world, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        char* text = value ? jsc_value_to_string(value) : nullptr;
-        *static_cast<std::optional<std::string>*>(data) = text ? text : (error ? error->message : "no answer");
-        g_free(text);
-        if (value) g_object_unref(value);
-        if (error) g_error_free(error);
-      },
-      &answer);
-  EXPECT_TRUE(pump_until([&] { return answer.has_value(); }, 60s)) << "the script did not finish";
-  return answer.value_or("");
 }
 
 // What the page tells of an answer: whether it succeeded, its length and its start (an unbounded

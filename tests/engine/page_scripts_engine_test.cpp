@@ -7,13 +7,12 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 
 #include "app/config/tovi_config.h"
+#include "main_loop.h"
 #include "app/window/window_settings.h"
 #include "shell/app.h"
 #include "shell/context/app_context.h"
@@ -23,18 +22,9 @@
 namespace tovi::app {
 namespace {
 
-using namespace std::chrono_literals;
 
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using test_support::pump_until;
+using test_support::run_script;
 
 class PageScriptsInEngine : public ::testing::Test {
  protected:
@@ -50,8 +40,7 @@ class PageScriptsInEngine : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
-    for (const auto& window : app_->windows()) (void)window->close();
-    pump_until([] { return app_->windows().empty(); }, 10s);
+    test_support::close_all_windows(*app_);
     app_.reset();
     server_.stop();
     serving_.join();
@@ -78,27 +67,9 @@ class PageScriptsInEngine : public ::testing::Test {
     return view;
   }
 
-  // The value of `expression` in the page, as JSON text ("" when the evaluation failed).
+  // The value of `expression` in the page, as JSON text.
   static std::string evaluate(WebKitWebView* view, const std::string& expression) {
-    std::optional<std::string> result;
-    const std::string script = "JSON.stringify(" + expression + ")";
-    webkit_web_view_evaluate_javascript(
-        view, script.c_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* res, gpointer data) {
-          auto* out = static_cast<std::optional<std::string>*>(data);
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
-          if (value && jsc_value_is_string(value)) {
-            char* text = jsc_value_to_string(value);
-            *out = text;
-            g_free(text);
-          } else {
-            *out = "";
-          }
-          if (value) g_object_unref(value);
-        },
-        &result);
-    EXPECT_TRUE(pump_until([&] { return result.has_value(); }, 10s));
-    return result.value_or("");
+    return run_script(view, ("return JSON.stringify(" + expression + ");").c_str());
   }
 
   static inline httplib::Server server_;
