@@ -12,6 +12,10 @@ const MENU_PAGE = `<!doctype html><html lang="en"><body style="margin: 0">
 <p><a id="zip" href="/files/app.zip">zip file</a></p>
 <p><a id="page-link" href="/other.html">a page</a></p>
 <p><img id="pic" src="/pic.png" width="40" height="40"></p>
+<p><video id="clip" width="160" height="90" style="background: #000">
+  <source src="/media/clip.unplayable" type="video/x-unplayable">
+  <source src="/media/other.unplayable" type="video/x-unplayable">
+</video></p>
 <p id="plain">plain text</p>
 <p><input id="input" type="text"> <textarea id="area"></textarea></p>
 </body></html>`;
@@ -79,6 +83,24 @@ test('menu items download the file, open the address in the browser and copy it'
     assert.deepEqual(await app.driver.execute(() => window.__menus), [false]);
     assert.equal(await menu(), null);
   });
+});
+
+test('the menu\'s text cannot be selected; a video with no source the engine can play gets the menu for its first source', STEP, async () => {
+  await app.open('/menu.html');
+  await app.xClick('#page-link', 3);
+  await app.waitUntil('the menu', async () => (await menu()) !== null);
+  assert.deepEqual(await app.driver.execute(() => {
+    const element = document.getElementById('tovi-context-menu');
+    return [element, element.firstElementChild].map((e) => getComputedStyle(e).webkitUserSelect);
+  }), ['none', 'none']);
+  await app.driver.perform(chord(Key.ESCAPE));
+  await app.waitUntil('the menu to hide', async () => (await menu()) === null);
+
+  assert.equal(await app.driver.execute(() => document.getElementById('clip').currentSrc), '');
+  const before = app.opened().length;
+  assert.deepEqual(await chooseFromMenu('#clip', 'Open in Browser'), ['Download Video', 'Copy Address', 'Open in Browser']);
+  await app.waitUntil('the system browser', () => app.opened().length > before);
+  assert.deepEqual(app.opened().slice(before), [app.site.url('/media/clip.unplayable')]);
 });
 
 test('Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V in text fields go through the system clipboard', STEP, async () => {

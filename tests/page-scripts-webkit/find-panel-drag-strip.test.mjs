@@ -46,6 +46,27 @@ test('Ctrl+F opens the panel, typing counts the matches, Enter steps, Escape clo
   await app.waitUntil('the panel closed', async () => (await panel()) === null);
 });
 
+test('a match inside the lower-case form of one character is not counted', STEP, async () => {
+  // U+0130 (İ) becomes two code units when lower-cased: "i" and a combining dot.
+  app.site.page('/dotted.html', '<!doctype html><meta charset="utf-8"><body><p>\u0130x and \u0130i</p></body>');
+  const driver = await app.open('/dotted.html');
+  const cases = [
+    // [query, matches, text of the active match]
+    ['i', 1, 'i'],
+    ['x', 1, 'x'],
+    ['i\u0307', 2, '\u0130'],
+    ['\u0307x', 1, '\u0130x'],
+  ];
+  for (const [query, matches, active] of cases) {
+    const found = await driver.execute((q) => {
+      const state = toviFind.search(q);
+      const highlight = CSS.highlights.get('tovi-find-active');
+      return [state.matchCount, highlight ? String([...highlight][0]) : null];
+    }, query);
+    assert.deepEqual(found, [matches, active], JSON.stringify(query));
+  }
+});
+
 test('the drag strip sits at the top, and pressing it moves the real window', STEP, async () => {
   const driver = await app.open('/index.html');
   const strip = await driver.execute(() => {
