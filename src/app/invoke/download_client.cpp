@@ -77,6 +77,9 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   if (!exchange.head.location && header_name_is(line, "location")) {
     exchange.head.location = std::string(trim_header_value(line.substr(9)));
   }
+  if (!exchange.head.content_disposition && header_name_is(line, "content-disposition")) {
+    exchange.head.content_disposition = std::string(trim_header_value(line.substr(20)));
+  }
   return line.size();
 }
 

@@ -23,6 +23,8 @@ struct ResponseHead {
   long status = 0;
   // The first Location header's value as received (it may hold any bytes).
   std::optional<std::string> location;
+  // The first Content-Disposition header's value as received.
+  std::optional<std::string> content_disposition;
 };
 
 // After the head: read the body, or drop the response unread.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/downloads/content_disposition.h"
 #include "app/downloads/download_dir.h"
 #include "app/downloads/download_path.h"
 #include "app/downloads/download_status.h"
@@ -60,7 +61,8 @@ class DownloadTask {
       return unexpected(std::move(folder).error());
     }
     // The sanitized name has no separator and is never "." or "..": it stays inside the folder.
-    output_path_ = (*folder / util::sanitize_file_name(params_.filename)).string();
+    folder_ = *folder;
+    output_path_ = (folder_ / util::sanitize_file_name(params_.filename)).string();
     if (!util::is_valid_utf8(output_path_)) return unexpected(std::string("Invalid output path"));
 
     auto address = url::Url::parse_or_error(params_.url);
@@ -135,6 +137,12 @@ class DownloadTask {
     if (head.status < 200 || head.status > 299) {
       outcome_ = HeadOutcome::FinalStatus;
       return BodyChoice::Drop;
+    }
+    // The page's name is a guess from the address; a name the server gives wins, cleaned up alike.
+    if (head.content_disposition) {
+      if (auto named = content_disposition_file_name(*head.content_disposition)) {
+        output_path_ = (folder_ / util::sanitize_file_name(*named)).string();
+      }
     }
     if (auto created = create_file(); !created.ok()) {
       outcome_ = HeadOutcome::CreateFailed;
@@ -214,6 +222,7 @@ class DownloadTask {
   shell::Window& window_;
   const DownloadFileParams& params_;
 
+  std::filesystem::path folder_;
   std::string output_path_;
   std::optional<std::string> referrer_source_;
 

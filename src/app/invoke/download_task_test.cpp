@@ -223,6 +223,35 @@ TEST_F(DownloadFixture, HostileNamesStayInTheFolder) {
   EXPECT_FALSE(fs::exists(folder().parent_path() / "escape.txt"));
 }
 
+// A name from the server (Content-Disposition) wins over the page's guess, after the same clean-up.
+TEST_F(DownloadFixture, TheServersNameWinsCleanedUpLikeThePagesName) {
+  struct Case {
+    const char* header;  // nullptr: none
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"attachment; filename=\"invoice.pdf\"", "invoice.pdf"},
+      {"attachment; filename=\"x.pdf\"; filename*=UTF-8''r%C3%A9sum%C3%A9.pdf", "r\xC3\xA9sum\xC3\xA9.pdf"},
+      {"attachment; filename=\"../../escape.pdf\"", "escape.pdf"},
+      {"attachment; filename=\"..\"", "download"},
+      {"attachment", "image-guess.png"},
+      {nullptr, "image-guess-1.png"},
+  };
+  LocalServer named;
+  named.server.Get(R"(/files/download/(\d+))", [&](const httplib::Request& request, httplib::Response& response) {
+    const auto& c = cases[std::stoul(request.matches[1].str())];
+    if (c.header) response.set_header("Content-Disposition", c.header);
+    response.set_content("%PDF-1.4", "application/pdf");
+  });
+  named.start();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_TRUE(download(named.origin() + "/files/download/" + std::to_string(i), "image-guess.png").ok) << i;
+    EXPECT_EQ(read(folder() / cases[i].saved), "%PDF-1.4") << (cases[i].header ? cases[i].header : "(none)");
+  }
+  EXPECT_EQ(files().size(), std::size(cases));
+  EXPECT_FALSE(fs::exists(folder().parent_path() / "escape.pdf"));
+}
+
 TEST_F(DownloadFixture, FollowsRedirectsUpToTen) {
   auto answer = download(server.origin() + "/hop/10", "hops.txt");
   EXPECT_TRUE(answer.ok) << answer.payload;
