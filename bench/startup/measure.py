@@ -14,6 +14,7 @@ The bare window uses the compositing choice that tovi-melowyn reports for this m
 render the same way."""
 
 import argparse
+import array
 import http.server
 import json
 import os
@@ -135,6 +136,45 @@ def pss_kib(pids):
     return total
 
 
+def resident_once_kib(pids):
+    """Resident memory of the processes with each physical page counted once, whoever else maps it.
+
+    PSS splits a shared page among every process on the machine that maps it, so on a busy machine
+    other programs' WebKit processes lower the reading by a varying amount. This reading does not
+    depend on other processes (it counts shared library pages in full). It needs root to see the
+    page frames in /proc/<pid>/pagemap; without, it is None."""
+    frames = set()
+    empty = bytes(1 << 16)
+    for pid in pids:
+        maps = read_proc(pid, "smaps")
+        try:
+            pagemap = open(f"/proc/{pid}/pagemap", "rb")
+        except OSError:
+            continue
+        with pagemap:
+            span = None
+            for line in (maps or b"").splitlines():
+                fields = line.split()
+                if fields and not fields[0].endswith(b":") and b"-" in fields[0]:
+                    span = [int(x, 16) for x in fields[0].split(b"-")]
+                elif fields and fields[0] == b"Rss:" and int(fields[1]) > 0 and span:
+                    pagemap.seek(span[0] // 4096 * 8)
+                    left = (span[1] - span[0]) // 4096 * 8
+                    while left > 0:
+                        chunk = pagemap.read(min(left, len(empty)))
+                        if not chunk:
+                            break
+                        left -= len(chunk)
+                        if chunk == empty[:len(chunk)]:
+                            continue  # nothing resident here (most of a reserved address range)
+                        entries = array.array("Q")
+                        entries.frombytes(chunk)
+                        frames.update(e & ((1 << 55) - 1) for e in entries if e >> 63)
+    if frames == {0}:
+        return None  # page frame numbers hidden: not root
+    return len(frames) * 4
+
+
 def fresh_env(home):
     env = dict(os.environ)
     env["HOME"] = home
@@ -179,7 +219,8 @@ def tail_of(path):
 
 
 def run_once(name, argv_for, clock, timeout, settle):
-    """(load ms, first visible frame ms, PSS MiB, process count, the program's output), or None."""
+    """(load ms, first visible frame ms, PSS MiB, process count, the program's output, resident MiB
+    with each page once or None), or None."""
     home = tempfile.mkdtemp(prefix=f"tovi-startup-{name.split()[0]}-")
     env = fresh_env(home)
     log_path = os.path.join(home, "log.txt")
@@ -201,8 +242,10 @@ def run_once(name, argv_for, clock, timeout, settle):
                     return None
                 time.sleep(max(loaded + settle - time.monotonic(), 0))
                 pids = run_processes(proc.pid, home)
-                return ((loaded - start) * 1000.0, (shown - start) * 1000.0, pss_kib(pids) / 1024.0, len(pids),
-                        tail_of(log_path))
+                pss = pss_kib(pids) / 1024.0
+                once = resident_once_kib(pids)
+                return ((loaded - start) * 1000.0, (shown - start) * 1000.0, pss, len(pids), tail_of(log_path),
+                        once / 1024.0 if once is not None else None)
             finally:
                 watch.stop()
                 stop(proc, home)
@@ -215,9 +258,26 @@ def load_average():
 
 
 def paired(results, a, b, combine):
-    """The median over rounds of combine(a's run, b's run), rounds where both ran."""
+    """The median over rounds of combine(a's run, b's run), rounds where both ran (and it is not None)."""
     values = [combine(x, y) for x, y in zip(results[a], results[b]) if x and y]
+    return median_or_none(values)
+
+
+def median_or_none(values):
+    values = [v for v in values if v is not None]
     return statistics.median(values) if values else None
+
+
+def difference(a, b):
+    return a - b if a is not None and b is not None else None
+
+
+def ratio(a, b):
+    return a / b if a is not None and b else None
+
+
+def once_text(value):
+    return "n/a" if value is None else f"{value:.1f}"
 
 
 def main():
@@ -274,7 +334,8 @@ def main():
             if args.verbose and result:
                 tag = "warm-up" if round_index < 0 else f"run {round_index + 1}"
                 print(f"  {tag:8} {name:15} load {result[0]:6.0f} ms  frame {result[1]:6.0f} ms  "
-                      f"{result[2]:7.1f} MiB ({result[3]} processes)", file=sys.stderr)
+                      f"PSS {result[2]:6.1f} MiB  once {once_text(result[5])} MiB ({result[3]} processes)",
+                      file=sys.stderr)
             if round_index >= 0:
                 results[name].append(result)
             if compositing_off is None:
@@ -286,7 +347,7 @@ def main():
     print(f"compositing: {'off (no GPU)' if compositing_off else 'the engine default (GPU found)'}, "
           "the same for tovi-melowyn and the bare window")
     print(f"{'program':16} {'runs':>4} {'load ms':>8} {'min':>6} {'max':>6} {'frame ms':>9} {'min':>6} {'max':>6}"
-          f" {'PSS MiB':>8} {'procs':>5}")
+          f" {'PSS MiB':>8} {'once MiB':>9} {'procs':>5}")
     for name in names:
         rows = [r for r in results[name] if r]
         if not rows:
@@ -295,7 +356,8 @@ def main():
         loads, frames = [r[0] for r in rows], [r[1] for r in rows]
         print(f"{name:16} {len(rows):>4} {statistics.median(loads):8.0f} {min(loads):6.0f} {max(loads):6.0f} "
               f"{statistics.median(frames):9.0f} {min(frames):6.0f} {max(frames):6.0f} "
-              f"{statistics.median(r[2] for r in rows):8.1f} {statistics.median(r[3] for r in rows):5.0f}")
+              f"{statistics.median(r[2] for r in rows):8.1f} {once_text(median_or_none([r[5] for r in rows])):>9} "
+              f"{statistics.median(r[3] for r in rows):5.0f}")
 
     tovi, bare, chromium = names
     checks = [
@@ -306,12 +368,17 @@ def main():
         ("memory tovi - bare WebKitGTK", paired(results, tovi, bare, lambda t, b: t[2] - b[2]), "<=", 5.0, " MiB"),
         ("memory tovi / chromium --app", paired(results, tovi, chromium, lambda t, c: t[2] / c[2]),
          "<=" if compositing_off else None, 0.45, ""),
+        ("resident once, tovi - bare", paired(results, tovi, bare, lambda t, b: difference(t[5], b[5])),
+         None, None, " MiB"),
+        ("resident once, tovi / chromium", paired(results, tovi, chromium, lambda t, c: ratio(t[5], c[5])),
+         None, None, ""),
     ]
     ok = True
-    print("\npaired medians (one value per round)")
+    print("\npaired medians (one value per round); the targets are on PSS, the resident-once figures are for\n"
+          "comparison on a busy machine, where other programs sharing the libraries lower the PSS readings")
     for label, value, relation, limit, unit in checks:
         if value is None:
-            ok = False
+            ok &= relation is None
             print(f"{label}   (no paired runs)")
             continue
         target = f"(target <= {limit:g}{unit})" if relation else "(no target)"
