@@ -7,24 +7,12 @@
 #include <limits>
 
 #include "base/utf8.h"
+#include "json/reader_texts.h"
 #include "json/writer.h"
 
 namespace tovi::json {
 
 namespace {
-
-constexpr const char* kEofValue = "EOF while parsing a value";
-constexpr const char* kEofString = "EOF while parsing a string";
-constexpr const char* kEofList = "EOF while parsing a list";
-constexpr const char* kEofObject = "EOF while parsing an object";
-constexpr const char* kExpectedValue = "expected value";
-constexpr const char* kInvalidNumber = "invalid number";
-constexpr const char* kInvalidEscape = "invalid escape";
-constexpr const char* kInvalidCodePoint = "invalid unicode code point";
-constexpr const char* kTrailingComma = "trailing comma";
-constexpr const char* kTrailingCharacters = "trailing characters";
-
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -163,7 +151,7 @@ std::string Reader::describe_next_value(Error* failure) {
     case '"': {
       ++index_;
       std::string value;
-      if (auto ok = parse_string(&value); !ok.ok()) *failure = std::move(ok).error();
+      if (auto ok = parse_string<true>(&value); !ok.ok()) *failure = std::move(ok).error();
       return "string " + quote_for_message(value);
     }
     case '[': return "sequence";
@@ -260,7 +248,8 @@ ReadResult<Reader::Number> Reader::parse_number() {
     if (!is_digit(text_[index_])) return unexpected(peek_error(kInvalidNumber));
     while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
   }
-  std::int64_t exponent = 0;  // saturated: only its sign and rough size matter below
+  const std::size_t mantissa_end = index_;
+  std::int64_t exponent = 0;  // at most the 32-bit range: only its sign and rough size matter below
   if (index_ < text_.size() && (text_[index_] == 'e' || text_[index_] == 'E')) {
     is_float = true;
     ++index_;
@@ -272,9 +261,20 @@ ReadResult<Reader::Number> Reader::parse_number() {
     if (index_ >= text_.size()) return unexpected(error(kEofValue));
     if (!is_digit(text_[index_++])) return unexpected(error(kInvalidNumber));
     exponent = text_[index_ - 1] - '0';
+    constexpr std::int64_t kExponentLimit = std::numeric_limits<std::int32_t>::max();
     while (index_ < text_.size() && is_digit(text_[index_])) {
-      if (exponent < 1'000'000'000) exponent = exponent * 10 + (text_[index_] - '0');
-      ++index_;
+      const int digit = text_[index_++] - '0';
+      if (exponent * 10 + digit <= kExponentLimit) {
+        exponent = exponent * 10 + digit;
+        continue;
+      }
+      // The exponent no longer fits: a non-zero number growing by it is out of range right here;
+      // zero, or one shrinking by it, reads as zero whatever digits follow.
+      const bool zero = std::all_of(text_.data() + start, text_.data() + mantissa_end,
+                                    [](char c) { return c < '1' || c > '9'; });
+      if (!zero && !exponent_negative) return unexpected(error("number out of range"));
+      while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
+      exponent = kExponentLimit;
     }
     if (exponent_negative) exponent = -exponent;
   }
@@ -330,49 +330,55 @@ ReadResult<Reader::Number> Reader::parse_number() {
   return number;
 }
 
+// The four digits of a \u escape: all four are consumed before any is checked.
+ReadStatus Reader::read_hex_digits(std::uint32_t& value) {
+  if (text_.size() - index_ < 4) {
+    index_ = text_.size();
+    return unexpected(error(kEofString));
+  }
+  value = 0;
+  bool all_hex = true;
+  for (int i = 0; i < 4; ++i) {
+    const int digit = hex_value(text_[index_++]);
+    all_hex = all_hex && digit >= 0;
+    value = value * 16 + static_cast<std::uint32_t>(digit);
+  }
+  if (!all_hex) return unexpected(error(kInvalidEscape));
+  return Ok{};
+}
+
 ReadStatus Reader::parse_hex_escape(std::string* out) {
-  auto read_four = [&](std::uint32_t& value) -> ReadStatus {
-    if (text_.size() - index_ < 4) {
-      index_ = text_.size();
-      return unexpected(error(kEofString));
-    }
-    value = 0;
-    for (int i = 0; i < 4; ++i) {
-      const int digit = hex_value(text_[index_++]);
-      if (digit < 0) return unexpected(error(kInvalidEscape));
-      value = value * 16 + static_cast<std::uint32_t>(digit);
-    }
-    return Ok{};
-  };
   std::uint32_t code = 0;
-  if (auto ok = read_four(code); !ok.ok()) return ok;
-  if (code >= 0xDC00 && code <= 0xDFFF) return unexpected(error(kInvalidCodePoint));
+  if (auto ok = read_hex_digits(code); !ok.ok()) return ok;
+  if (code >= 0xDC00 && code <= 0xDFFF) return unexpected(error(kLoneSurrogate));
   if (code >= 0xD800 && code <= 0xDBFF) {
-    if (text_.size() - index_ < 2) {
-      index_ = text_.size();
-      return unexpected(error(kEofString));
+    // A leading surrogate needs a \u escape next; each character looked at is consumed.
+    for (const char expected : {'\\', 'u'}) {
+      if (index_ >= text_.size()) return unexpected(error(kEofString));
+      if (text_[index_++] != expected) return unexpected(error("unexpected end of hex escape"));
     }
-    if (text_[index_] != '\\' || text_[index_ + 1] != 'u') {
-      return unexpected(error("lone leading surrogate in hex escape"));
-    }
-    index_ += 2;
     std::uint32_t low = 0;
-    if (auto ok = read_four(low); !ok.ok()) return ok;
-    if (low < 0xDC00 || low > 0xDFFF) return unexpected(error("lone leading surrogate in hex escape"));
+    if (auto ok = read_hex_digits(low); !ok.ok()) return ok;
+    if (low < 0xDC00 || low > 0xDFFF) return unexpected(error(kLoneSurrogate));
     code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
   }
   if (out) append_utf8(*out, code);
   return Ok{};
 }
 
-// After the opening quote; consumes through the closing one. `out` may be null when only checking.
+template <bool kValidate>
 ReadStatus Reader::parse_string(std::string* out) {
+  // Invalid UTF-8 is reported once the string is complete, at its closing quote: an escape or
+  // control character error further on comes first.
+  bool utf8_valid = true;
+  // Bytes above this need no look in the plain-run loop (a skipped string passes them unchecked).
+  constexpr unsigned char kPlainLimit = kValidate ? 0x7F : 0xFF;
   for (;;) {
     // Copy the run of plain characters at once.
     std::size_t run = index_;
     while (run < text_.size()) {
       const unsigned char c = static_cast<unsigned char>(text_[run]);
-      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+      if (c == '"' || c == '\\' || c < 0x20 || c > kPlainLimit) break;
       ++run;
     }
     if (out) out->append(text_.data() + index_, run - index_);
@@ -381,6 +387,7 @@ ReadStatus Reader::parse_string(std::string* out) {
     const unsigned char c = static_cast<unsigned char>(text_[index_]);
     if (c == '"') {
       ++index_;
+      if (!utf8_valid) return unexpected(error(kInvalidCodePoint));
       return Ok{};
     }
     if (c == '\\') {
@@ -397,27 +404,33 @@ ReadStatus Reader::parse_string(std::string* out) {
         case 'n': decoded = '\n'; break;
         case 'r': decoded = '\r'; break;
         case 't': decoded = '\t'; break;
-        case 'u':
-          if (auto ok = parse_hex_escape(out); !ok.ok()) return ok;
+        case 'u': {
+          if constexpr (kValidate) {
+            if (auto ok = parse_hex_escape(out); !ok.ok()) return ok;
+          } else {
+            std::uint32_t ignored = 0;
+            if (auto ok = read_hex_digits(ignored); !ok.ok()) return ok;
+          }
           continue;
+        }
         default: return unexpected(error(kInvalidEscape));
       }
       if (out) *out += decoded;
       continue;
     }
     if (c < 0x20) {
-      ++index_;
-      return unexpected(error("control character (\\u0000-\\u001F) found while parsing a string"));
+      // A typed string consumes the character before reporting it; a skipped one stops before it.
+      if (kValidate) ++index_;
+      return unexpected(error(kControlCharacter));
     }
     const Utf8Sequence sequence = read_utf8_sequence(text_.substr(index_));
-    if (!sequence.valid) {
-      ++index_;
-      return unexpected(error(kInvalidCodePoint));
-    }
+    utf8_valid = utf8_valid && sequence.valid;
     if (out) out->append(text_.data() + index_, sequence.length);
     index_ += sequence.length;
   }
 }
+
+template ReadStatus Reader::parse_string<false>(std::string* out);
 
 ReadStatus Reader::enter() {
   if (depth_ + 1 >= kMaxDepth) return unexpected(peek_error("recursion limit exceeded"));
@@ -435,7 +448,7 @@ ReadResult<std::string> Reader::read_string() {
   if (c != '"') return unexpected(invalid_type("a string"));
   ++index_;
   std::string value;
-  if (auto ok = parse_string(&value); !ok.ok()) return unexpected(std::move(ok).error());
+  if (auto ok = parse_string<true>(&value); !ok.ok()) return unexpected(std::move(ok).error());
   return value;
 }
 
@@ -541,18 +554,18 @@ ReadResult<std::optional<std::string>> Reader::next_key() {
     ++index_;
     c = peek_byte();
   } else {
-    return unexpected(peek_error("expected `,` or `}`"));
+    return unexpected(peek_error(kExpectedObjectCommaOrEnd));
   }
   if (c == '}') return unexpected(peek_error(kTrailingComma));
   if (c < 0) return unexpected(peek_error(kEofValue));
-  if (c != '"') return unexpected(peek_error("key must be a string"));
+  if (c != '"') return unexpected(peek_error(kKeyMustBeString));
   ++index_;
   std::string key;
-  if (auto ok = parse_string(&key); !ok.ok()) return unexpected(std::move(ok).error());
+  if (auto ok = parse_string<true>(&key); !ok.ok()) return unexpected(std::move(ok).error());
   last_key_end_ = index_;
   c = peek_byte();
   if (c < 0) return unexpected(peek_error(kEofObject));
-  if (c != ':') return unexpected(peek_error("expected `:`"));
+  if (c != ':') return unexpected(peek_error(kExpectedColon));
   ++index_;
   return std::optional<std::string>(std::move(key));
 }
@@ -578,7 +591,7 @@ ReadResult<bool> Reader::next_element() {
     ++index_;
     c = peek_byte();
   } else {
-    return unexpected(peek_error("expected `,` or `]`"));
+    return unexpected(peek_error(kExpectedListCommaOrEnd));
   }
   if (c == ']') return unexpected(peek_error(kTrailingComma));
   if (c < 0) return unexpected(peek_error(kEofValue));
@@ -602,11 +615,12 @@ ReadStatus Reader::end_array() {
 
 // ---- whole values ----
 
-ReadStatus Reader::skip_value() {
+// The next value checked as strictly as reading it by type.
+ReadStatus Reader::check_value() {
   const int c = peek_byte();
   switch (c) {
     case -1: return unexpected(peek_error(kEofValue));
-    case '"': ++index_; return parse_string(nullptr);
+    case '"': ++index_; return parse_string<true>(nullptr);
     case 't': ++index_; return parse_literal("rue");
     case 'f': ++index_; return parse_literal("alse");
     case 'n': ++index_; return parse_literal("ull");
@@ -616,7 +630,7 @@ ReadStatus Reader::skip_value() {
         auto more = next_element();
         if (!more.ok()) return unexpected(std::move(more).error());
         if (!more.value()) return Ok{};
-        if (auto ok = skip_value(); !ok.ok()) return ok;
+        if (auto ok = check_value(); !ok.ok()) return ok;
       }
     }
     case '{': {
@@ -625,7 +639,7 @@ ReadStatus Reader::skip_value() {
         auto key = next_key();
         if (!key.ok()) return unexpected(std::move(key).error());
         if (!key.value()) return Ok{};
-        if (auto ok = skip_value(); !ok.ok()) return ok;
+        if (auto ok = check_value(); !ok.ok()) return ok;
       }
     }
     default:
@@ -641,7 +655,7 @@ ReadStatus Reader::skip_value() {
 ReadResult<std::string_view> Reader::raw_value() {
   skip_whitespace();
   const std::size_t start = index_;
-  if (auto ok = skip_value(); !ok.ok()) return unexpected(std::move(ok).error());
+  if (auto ok = check_value(); !ok.ok()) return unexpected(std::move(ok).error());
   return text_.substr(start, index_ - start);
 }
 

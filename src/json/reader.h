@@ -57,9 +57,14 @@ class Reader {
   ReadResult<bool> next_element();
   ReadStatus end_array();
 
-  // Skips the next value, whatever it is (checked as strictly as reading it).
+  // Skips the next value, whatever it is, checking only what finding its end needs: brackets,
+  // commas, colons, string quotes and escapes, raw control characters and the form of numbers. Not
+  // checked: nesting depth (open containers are counted on the heap, not by recursion), surrogate
+  // pairing, UTF-8, number ranges. A comma before a closing bracket is "expected value" in an array
+  // and "key must be a string" in an object.
   ReadStatus skip_value();
-  // Skips the next value and returns its text (without surrounding whitespace).
+  // Reads the next value as strictly as reading it by type (nesting limit included) and returns its
+  // text, without surrounding whitespace.
   ReadResult<std::string_view> raw_value();
   // Only whitespace may follow: anything else is "trailing characters".
   ReadStatus finish();
@@ -81,8 +86,14 @@ class Reader {
   // The next value as a number; anything else is an "invalid type" error naming `expected`.
   ReadResult<Number> read_number(std::string_view expected);
   ReadStatus parse_literal(std::string_view rest);
+  // After the opening quote; consumes through the closing one. A typed string (`kValidate`) refuses
+  // unpaired surrogate escapes and invalid UTF-8; `out` may be null when only checking.
+  template <bool kValidate>
   ReadStatus parse_string(std::string* out);
   ReadStatus parse_hex_escape(std::string* out);
+  ReadStatus read_hex_digits(std::uint32_t& value);
+  ReadStatus skip_number();
+  ReadStatus check_value();
   ReadStatus enter();
   void leave() { --depth_; }
   Error describe_number_error(const Number& number, std::string_view expected, bool value_error) const;

@@ -4,10 +4,19 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace tovi::json {
 namespace {
+
+// Names each case of a table after its `name`.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const testing::TestParamInfo<Case>& info) const {
+    return info.param.name;
+  }
+};
 
 // Runs one reader operation over `text` and gives its error text, or "" on success.
 using Operation = std::function<std::string(Reader&)>;
@@ -24,9 +33,20 @@ const Operation kU32 = [](Reader& r) { return error_of(r.read_u32()); };
 const Operation kI64 = [](Reader& r) { return error_of(r.read_i64()); };
 const Operation kU64 = [](Reader& r) { return error_of(r.read_u64()); };
 const Operation kSkip = [](Reader& r) { return error_of(r.skip_value()); };
+// One value read as strictly as by type (as raw_value does), then only whitespace.
+const Operation kRaw = [](Reader& r) {
+  if (auto value = r.raw_value(); !value.ok()) return value.error().text();
+  return error_of(r.finish());
+};
+// One value skipped, then only whitespace.
 const Operation kDocument = [](Reader& r) {
   if (auto skipped = r.skip_value(); !skipped.ok()) return skipped.error().text();
   return error_of(r.finish());
+};
+// The first key of an object.
+const Operation kKey = [](Reader& r) {
+  if (auto begun = r.begin_object("a map"); !begun.ok()) return begun.error().text();
+  return error_of(r.next_key());
 };
 
 struct ErrorCase {
@@ -34,6 +54,7 @@ struct ErrorCase {
   std::string text;
   Operation operation;
   std::string expected;
+  friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ReaderErrors : public testing::TestWithParam<ErrorCase> {};
@@ -78,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PointLetter", "1.x", kF64, "invalid number at line 1 column 3"},
         ErrorCase{"EmptyExponent", "1e+]", kF64, "invalid number at line 1 column 4"},
         ErrorCase{"HugeExponent", "1e400", kF64, "number out of range at line 1 column 5"},
-        ErrorCase{"HugeMantissa", "[" + std::string(400, '9') + "]", kSkip, "number out of range at line 1 column 401"},
+        ErrorCase{"HugeMantissa", std::string(400, '9'), kF64, "number out of range at line 1 column 400"},
         ErrorCase{"TruncatedTrue", "tru", kBool, "EOF while parsing a value at line 1 column 3"},
         ErrorCase{"MisspeltFalse", "fals3", kBool, "expected ident at line 1 column 5"},
         ErrorCase{"NotAValue", "x", kString, "expected value at line 1 column 1"},
@@ -87,46 +108,194 @@ INSTANTIATE_TEST_SUITE_P(
         // Strings.
         ErrorCase{"UnclosedString", "\"abc", kString, "EOF while parsing a string at line 1 column 4"},
         ErrorCase{"BadEscape", "\"a\\qb\"", kString, "invalid escape at line 1 column 4"},
-        ErrorCase{"ShortHexEscape", "\"\\u12\"", kString, "EOF while parsing a string at line 1 column 6"},
-        ErrorCase{"NonHexEscape", "\"\\u12g4\"", kString, "invalid escape at line 1 column 6"},
         ErrorCase{"ControlCharacter", "\"a\tb\"", kString,
                   "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
-        ErrorCase{"InvalidUtf8", "\"a\xff\"", kString, "invalid unicode code point at line 1 column 3"},
-        ErrorCase{"TruncatedUtf8", "\"\xc3\"", kString, "invalid unicode code point at line 1 column 2"},
-        ErrorCase{"OverlongUtf8", "\"\xc0\xaf\"", kString, "invalid unicode code point at line 1 column 2"},
-        ErrorCase{"EncodedSurrogate", "\"\xed\xa0\x80\"", kString, "invalid unicode code point at line 1 column 2"},
-        ErrorCase{"LoneHighSurrogate", "\"\\ud800x\"", kString, "lone leading surrogate in hex escape at line 1 column 7"},
-        ErrorCase{"HighThenNonLow", "\"\\ud800\\u0041\"", kString,
-                  "lone leading surrogate in hex escape at line 1 column 13"},
-        ErrorCase{"LoneLowSurrogate", "\"\\udc00\"", kString, "invalid unicode code point at line 1 column 7"},
-        // Arrays and objects.
-        ErrorCase{"ArrayTrailingComma", "[1,]", kSkip, "trailing comma at line 1 column 4"},
-        ErrorCase{"ArrayMissingComma", "[1 2]", kSkip, "expected `,` or `]` at line 1 column 4"},
-        ErrorCase{"ArrayLeadingComma", "[,1]", kSkip, "expected value at line 1 column 2"},
-        ErrorCase{"UnclosedArray", "[1", kSkip, "EOF while parsing a list at line 1 column 2"},
-        ErrorCase{"ArrayEndsAfterComma", "[1,", kSkip, "EOF while parsing a value at line 1 column 3"},
-        ErrorCase{"ObjectTrailingComma", "{\"a\":1,}", kSkip, "trailing comma at line 1 column 8"},
-        ErrorCase{"ObjectMissingColon", "{\"a\" 1}", kSkip, "expected `:` at line 1 column 6"},
-        ErrorCase{"ObjectNumberKey", "{1:2}", kSkip, "key must be a string at line 1 column 2"},
-        ErrorCase{"ObjectMissingComma", "{\"a\":1 \"b\":2}", kSkip, "expected `,` or `}` at line 1 column 8"},
-        ErrorCase{"UnclosedObject", "{\"a\":1", kSkip, "EOF while parsing an object at line 1 column 6"},
-        ErrorCase{"ObjectWithoutValue", "{\"a\":", kSkip, "EOF while parsing a value at line 1 column 5"},
-        ErrorCase{"ErrorOnLaterLine", "[\n  1,\n  x]", kSkip, "expected value at line 3 column 3"},
+        // Arrays and objects read by type.
+        ErrorCase{"ArrayTrailingComma", "[1,]", kRaw, "trailing comma at line 1 column 4"},
+        ErrorCase{"ArrayMissingComma", "[1 2]", kRaw, "expected `,` or `]` at line 1 column 4"},
+        ErrorCase{"ArrayLeadingComma", "[,1]", kRaw, "expected value at line 1 column 2"},
+        ErrorCase{"UnclosedArray", "[1", kRaw, "EOF while parsing a list at line 1 column 2"},
+        ErrorCase{"ArrayEndsAfterComma", "[1,", kRaw, "EOF while parsing a value at line 1 column 3"},
+        ErrorCase{"ObjectTrailingComma", "{\"a\":1,}", kRaw, "trailing comma at line 1 column 8"},
+        ErrorCase{"ObjectMissingColon", "{\"a\" 1}", kRaw, "expected `:` at line 1 column 6"},
+        ErrorCase{"ObjectNumberKey", "{1:2}", kRaw, "key must be a string at line 1 column 2"},
+        ErrorCase{"ObjectMissingComma", "{\"a\":1 \"b\":2}", kRaw, "expected `,` or `}` at line 1 column 8"},
+        ErrorCase{"UnclosedObject", "{\"a\":1", kRaw, "EOF while parsing an object at line 1 column 6"},
+        ErrorCase{"ObjectWithoutValue", "{\"a\":", kRaw, "EOF while parsing a value at line 1 column 5"},
+        ErrorCase{"ErrorOnLaterLine", "[\n  1,\n  x]", kRaw, "expected value at line 3 column 3"},
         // Nesting: 127 levels read, the 128th is refused where it opens.
-        ErrorCase{"Nesting127", nested(127), kSkip, ""},
-        ErrorCase{"Nesting128", nested(128), kSkip, "recursion limit exceeded at line 1 column 128"},
-        ErrorCase{"DeepObjects", std::string(200, '{'), kSkip, "key must be a string at line 1 column 2"},
+        ErrorCase{"Nesting127", nested(127), kRaw, ""},
+        ErrorCase{"Nesting128", nested(128), kRaw, "recursion limit exceeded at line 1 column 128"},
+        ErrorCase{"DeepObjects", std::string(200, '{'), kRaw, "key must be a string at line 1 column 2"},
         ErrorCase{"DeepMixed", [] {
                     std::string s;
                     for (int i = 0; i < 200; ++i) s += "{\"a\":[";
                     return s;
                   }(),
-                  kSkip, "recursion limit exceeded at line 1 column 384"},
+                  kRaw, "recursion limit exceeded at line 1 column 384"},
         // Whole documents.
         ErrorCase{"TrailingCharacters", "{} x", kDocument, "trailing characters at line 1 column 4"},
         ErrorCase{"TrailingSecondValue", "1 2", kDocument, "trailing characters at line 1 column 3"},
         ErrorCase{"TrailingWhitespace", " [] \n", kDocument, ""}),
-    [](const testing::TestParamInfo<ErrorCase>& case_info) { return case_info.param.name; });
+    CaseName());
+
+// "\u" escapes in a typed string: four characters are taken before they are checked, and a leading
+// surrogate must be followed by a "\u" escape of a trailing one.
+INSTANTIATE_TEST_SUITE_P(
+    HexEscapes, ReaderErrors,
+    testing::Values(
+        ErrorCase{"LoneTrailing", "\"\\udc00\"", kString, "lone leading surrogate in hex escape at line 1 column 7"},
+        ErrorCase{"LeadingThenQuote", "\"\\ud800\"", kString, "unexpected end of hex escape at line 1 column 8"},
+        ErrorCase{"LeadingThenLetter", "\"\\ud800x\"", kString, "unexpected end of hex escape at line 1 column 8"},
+        ErrorCase{"LeadingThenOtherEscape", "\"\\ud800\\n\"", kString,
+                  "unexpected end of hex escape at line 1 column 9"},
+        ErrorCase{"LeadingAtEnd", "\"\\ud800", kString, "EOF while parsing a string at line 1 column 7"},
+        ErrorCase{"LeadingThenBackslashAtEnd", "\"\\ud800\\", kString, "EOF while parsing a string at line 1 column 8"},
+        ErrorCase{"LeadingThenNonTrailing", "\"\\ud800\\u0041\"", kString,
+                  "lone leading surrogate in hex escape at line 1 column 13"},
+        ErrorCase{"TwoLeading", "\"\\ud800\\udbff\"", kString,
+                  "lone leading surrogate in hex escape at line 1 column 13"},
+        ErrorCase{"ShortTrailingAtEnd", "\"\\ud800\\u12\"", kString, "EOF while parsing a string at line 1 column 12"},
+        ErrorCase{"TwoDigitsThenQuote", "\"\\u12\" ", kString, "invalid escape at line 1 column 7"},
+        ErrorCase{"TwoDigitsAtEnd", "\"\\u12\"", kString, "EOF while parsing a string at line 1 column 6"},
+        ErrorCase{"NonHexThirdDigit", "\"\\u12g4\"", kString, "invalid escape at line 1 column 7"},
+        ErrorCase{"NonHexFirstDigit", "\"\\ug234\"", kString, "invalid escape at line 1 column 7"},
+        ErrorCase{"LoneTrailingInKey", "{\"\\udc00\": 1}", kKey,
+                  "lone leading surrogate in hex escape at line 1 column 8"}),
+    CaseName());
+
+// Invalid UTF-8 in a typed string or key is reported at the closing quote, once the string is whole;
+// an escape or control character error before that quote comes first.
+INSTANTIATE_TEST_SUITE_P(
+    Utf8, ReaderErrors,
+    testing::Values(
+        ErrorCase{"InvalidByte", "\"a\xff\"", kString, "invalid unicode code point at line 1 column 4"},
+        ErrorCase{"InvalidByteThenText", "\"\xff" "abc\"", kString, "invalid unicode code point at line 1 column 6"},
+        ErrorCase{"Truncated", "\"\xc3\"", kString, "invalid unicode code point at line 1 column 3"},
+        ErrorCase{"TruncatedBeforeEscape", "\"\xc3\\u00a9\"", kString, "invalid unicode code point at line 1 column 9"},
+        ErrorCase{"Overlong", "\"\xc0\xaf\"", kString, "invalid unicode code point at line 1 column 4"},
+        ErrorCase{"EncodedSurrogate", "\"\xed\xa0\x80\"", kString, "invalid unicode code point at line 1 column 5"},
+        ErrorCase{"InKey", "{\"\xff\": 1}", kKey, "invalid unicode code point at line 1 column 4"},
+        ErrorCase{"ThenBadEscape", "\"\xff\\q\"", kString, "invalid escape at line 1 column 4"},
+        ErrorCase{"ThenControlCharacter", "\"\xff\t\"", kString,
+                  "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+        ErrorCase{"ThenEnd", "\"\xff", kString, "EOF while parsing a string at line 1 column 2"}),
+    CaseName());
+
+// An exponent too long for 32 bits is out of range at the digit where it stopped fitting, unless
+// the number is zero or shrinks by it.
+INSTANTIATE_TEST_SUITE_P(
+    LongExponents, ReaderErrors,
+    testing::Values(
+        ErrorCase{"Positive", "1e999999999999999999999", kF64, "number out of range at line 1 column 12"},
+        ErrorCase{"SignedFraction", "-2.5E+99999999999999", kF64, "number out of range at line 1 column 16"},
+        ErrorCase{"LeadingZerosDoNotCount", "1e0000000000999999999999", kF64,
+                  "number out of range at line 1 column 22"},
+        ErrorCase{"AsInteger", "7e999999999999999999999", kU32, "number out of range at line 1 column 12"},
+        ErrorCase{"FitsButTooLarge", "1e2000000000", kF64, "number out of range at line 1 column 12"},
+        ErrorCase{"Zero", "0.0e999999999999999999999", kF64, ""},
+        ErrorCase{"Negative", "1e-999999999999999999999", kF64, ""}),
+    CaseName());
+
+// A skipped value is checked only as far as finding its end needs; the same text read strictly
+// (as by type, or as raw_value does) gets every check.
+struct SkipCase {
+  const char* name;
+  std::string text;
+  std::string skipped;  // error of skip_value then finish, "" for none
+  std::string strict;   // error of raw_value then finish
+  friend void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SkippedValues : public testing::TestWithParam<SkipCase> {};
+
+TEST_P(SkippedValues, CheckOnlyTheGrammar) {
+  Reader skipping(GetParam().text);
+  EXPECT_EQ(kDocument(skipping), GetParam().skipped);
+  Reader strict(GetParam().text);
+  EXPECT_EQ(kRaw(strict), GetParam().strict);
+}
+
+std::string repeated(std::string_view part, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += part;
+  return out;
+}
+
+const std::string kControl = "control character (\\u0000-\\u001F) found while parsing a string";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SkippedValues,
+    testing::Values(
+        // Depth: counted without recursion and without a limit.
+        SkipCase{"Nested1000", nested(1000), "", "recursion limit exceeded at line 1 column 128"},
+        SkipCase{"Nested100000", nested(100000), "", "recursion limit exceeded at line 1 column 128"},
+        SkipCase{"MixedDeep", repeated("{\"a\":[", 50000) + repeated("]}", 50000), "",
+                 "recursion limit exceeded at line 1 column 384"},
+        SkipCase{"UnclosedDeepArrays", std::string(100000, '['), "EOF while parsing a list at line 1 column 100000",
+                 "recursion limit exceeded at line 1 column 128"},
+        SkipCase{"UnclosedDeepObjects", repeated("{\"a\":", 100000), "EOF while parsing a value at line 1 column 500000",
+                 "recursion limit exceeded at line 1 column 636"},
+        SkipCase{"WrongClosingDeep", std::string(1000, '[') + "}", "expected value at line 1 column 1001",
+                 "recursion limit exceeded at line 1 column 128"},
+        // Trailing commas: the grammar's own texts.
+        SkipCase{"ArrayTrailingComma", "[1,]", "expected value at line 1 column 4", "trailing comma at line 1 column 4"},
+        SkipCase{"ObjectTrailingComma", "{\"a\":1,}", "key must be a string at line 1 column 8",
+                 "trailing comma at line 1 column 8"},
+        SkipCase{"InnerObjectTrailingComma", "{\"a\":{\"b\":1,}}", "key must be a string at line 1 column 13",
+                 "trailing comma at line 1 column 13"},
+        SkipCase{"DeepTrailingComma", std::string(500, '[') + "1,]", "expected value at line 1 column 503",
+                 "recursion limit exceeded at line 1 column 128"},
+        // Not checked in a skipped value: surrogates, UTF-8, number ranges.
+        SkipCase{"LoneTrailingSurrogate", "\"\\udc00\"", "", "lone leading surrogate in hex escape at line 1 column 7"},
+        SkipCase{"LoneLeadingSurrogate", "[\"\\ud800\"]", "", "unexpected end of hex escape at line 1 column 9"},
+        SkipCase{"InvalidUtf8", "\"\xff\"", "", "invalid unicode code point at line 1 column 3"},
+        SkipCase{"InvalidUtf8InKey", "{\"\xc3\":0}", "", "invalid unicode code point at line 1 column 4"},
+        SkipCase{"HugeExponent", "1e400", "", "number out of range at line 1 column 5"},
+        SkipCase{"EndlessExponent", "-1e999999999999999999999", "", "number out of range at line 1 column 13"},
+        SkipCase{"HugeMantissa", std::string(400, '9'), "", "number out of range at line 1 column 400"},
+        // Raw control characters: a skipped string stops before the character, a typed one takes it.
+        SkipCase{"ControlCharacter", "\"a\tb\"", kControl + " at line 1 column 2", kControl + " at line 1 column 3"},
+        SkipCase{"NewlineInKey", "{\"k\n\":1}", kControl + " at line 1 column 3", kControl + " at line 2 column 0"},
+        // Checked alike: escapes, number forms, literals, punctuation, ends of text.
+        SkipCase{"BadEscape", "\"\\q\"", "invalid escape at line 1 column 3", "invalid escape at line 1 column 3"},
+        SkipCase{"NonHexEscape", "\"\\u12g4\"", "invalid escape at line 1 column 7", "invalid escape at line 1 column 7"},
+        SkipCase{"ShortEscapeAtEnd", "\"\\u12", "EOF while parsing a string at line 1 column 5",
+                 "EOF while parsing a string at line 1 column 5"},
+        SkipCase{"ValidNumbers", "[1.5e-3, -0, 0.0E+1, 10]", "", ""},
+        SkipCase{"LeadingZero", "01", "invalid number at line 1 column 2", "invalid number at line 1 column 2"},
+        SkipCase{"MinusLetter", "-a", "invalid number at line 1 column 2", "invalid number at line 1 column 2"},
+        SkipCase{"PointLetter", "1.x", "invalid number at line 1 column 3", "invalid number at line 1 column 3"},
+        SkipCase{"EmptyExponent", "1e+]", "invalid number at line 1 column 4", "invalid number at line 1 column 4"},
+        SkipCase{"MinusAtEnd", "-", "invalid number at line 1 column 1", "EOF while parsing a value at line 1 column 1"},
+        SkipCase{"PointAtEnd", "1.", "invalid number at line 1 column 2", "EOF while parsing a value at line 1 column 2"},
+        SkipCase{"ExponentAtEnd", "1e", "invalid number at line 1 column 2",
+                 "EOF while parsing a value at line 1 column 2"},
+        SkipCase{"TruncatedLiteral", "[tru", "EOF while parsing a value at line 1 column 4",
+                 "EOF while parsing a value at line 1 column 4"},
+        SkipCase{"MisspeltLiteral", "[nul1]", "expected ident at line 1 column 5", "expected ident at line 1 column 5"},
+        SkipCase{"MissingComma", "[1 2]", "expected `,` or `]` at line 1 column 4",
+                 "expected `,` or `]` at line 1 column 4"},
+        SkipCase{"WrongCloser", "{\"a\":1]", "expected `,` or `}` at line 1 column 7",
+                 "expected `,` or `}` at line 1 column 7"},
+        SkipCase{"ArrayClosedByBrace", "[}", "expected value at line 1 column 2", "expected value at line 1 column 2"},
+        SkipCase{"LeadingComma", "[,1]", "expected value at line 1 column 2", "expected value at line 1 column 2"},
+        SkipCase{"NumberKey", "{1:2}", "key must be a string at line 1 column 2",
+                 "key must be a string at line 1 column 2"},
+        SkipCase{"MissingColon", "{\"a\" 1}", "expected `:` at line 1 column 6", "expected `:` at line 1 column 6"},
+        SkipCase{"OpenBrace", "{", "EOF while parsing an object at line 1 column 1",
+                 "EOF while parsing an object at line 1 column 1"},
+        SkipCase{"KeyAtEnd", "{\"a\"", "EOF while parsing an object at line 1 column 4",
+                 "EOF while parsing an object at line 1 column 4"},
+        SkipCase{"ValueAtEnd", "{\"a\":", "EOF while parsing a value at line 1 column 5",
+                 "EOF while parsing a value at line 1 column 5"},
+        SkipCase{"UnclosedObject", "{\"a\":1", "EOF while parsing an object at line 1 column 6",
+                 "EOF while parsing an object at line 1 column 6"},
+        SkipCase{"UnclosedArray", "[1", "EOF while parsing a list at line 1 column 2",
+                 "EOF while parsing a list at line 1 column 2"},
+        SkipCase{"SecondValue", "[] []", "trailing characters at line 1 column 4",
+                 "trailing characters at line 1 column 4"}),
+    CaseName());
 
 TEST(Reader, DecodesStringEscapesAndUtf8) {
   Reader reader(R"("a\u00e9\ud83d\ude00\n\/\"\\ é")");

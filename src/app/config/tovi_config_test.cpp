@@ -148,7 +148,20 @@ INSTANTIATE_TEST_SUITE_P(
                   true, "missing field `proxy_url`"},
         ErrorCase{"NumberForConfig", "7", true, "invalid type: integer `7`, expected struct ToviConfig"},
         ErrorCase{"TextAfterDocument", tovi_document("[]") + " {}", true, "trailing characters"},
-        ErrorCase{"TruncatedDocument", tovi_document("[]").substr(0, 60), true, "EOF while parsing a string"}),
+        ErrorCase{"TruncatedDocument", tovi_document("[]").substr(0, 60), true, "EOF while parsing a string"},
+        // An unknown key's value is checked only by the grammar, with the grammar's texts.
+        ErrorCase{"SkippedArrayTrailingComma", tovi_document("[]", R"(, "extra": [1, 2,])"), true, "expected value"},
+        ErrorCase{"SkippedObjectTrailingComma", tovi_document("[]", R"(, "extra": {"a": 1,})"), true,
+                  "key must be a string"},
+        ErrorCase{"SkippedDeepUnclosed",
+                  [] {
+                    auto text = tovi_document("[]", R"(, "extra": )" + std::string(100000, '['));
+                    text.pop_back();  // the document ends inside the value
+                    return text;
+                  }(),
+                  true, "EOF while parsing a list"},
+        ErrorCase{"SkippedControlCharacter", tovi_document("[]", ", \"extra\": \"a\tb\""), true,
+                  "control character (\\u0000-\\u001F) found while parsing a string"}),
     [](const testing::TestParamInfo<ErrorCase>& case_info) { return case_info.param.name; });
 
 TEST(ConfigErrors, CarryLineAndColumn) {
@@ -258,6 +271,21 @@ TEST(ToviConfig, ReadsBothFormsAndSkipsUnknownKeys) {
   EXPECT_EQ(array_form->proxy_url, "socks5://p");
   EXPECT_EQ(array_form->download_dir, "");
   EXPECT_FALSE(array_form->basic_auth || array_form->multi_instance || array_form->multi_window);
+}
+
+TEST(ToviConfig, SkipsAnyUnknownValueTheGrammarAccepts) {
+  const std::string values[] = {
+      std::string(1000, '[') + std::string(1000, ']'),
+      std::string(100000, '[') + std::string(100000, ']'),
+      R"({"a": [{"b": {}}, "\udc00", "\ud800"], "c": 1e400})",
+      "\"\xff\xfe\"",
+      "-1e999999999999999999999",
+  };
+  for (const auto& value : values) {
+    auto config = parse_tovi_config(tovi_document("[]", R"(, "extra": )" + value + R"(, "multi_window": true)"));
+    ASSERT_TRUE(config.ok()) << value.substr(0, 40) << ": " << config.error().text();
+    EXPECT_TRUE(config->multi_window);
+  }
 }
 
 TEST(ToviConfig, CloneCopiesEveryField) {

@@ -20,6 +20,11 @@ TEST(NotificationParamsReading, BothForms) {
       {R"("n")", "invalid type: string \"n\", expected struct NotificationParams"},
       {R"({"id":5,"title":"t","body":"b","icon":"i"})", "invalid type: integer `5`, expected a string"},
       {R"({"id":"n","title":null,"body":"b","icon":"i"})", "invalid type: null, expected a string"},
+      // Arguments are read whole and strictly first, unknown keys included.
+      {R"({"id":"n","title":"t","body":"b","icon":"i","extra":[1,]})", "trailing comma"},
+      {R"({"id":"n","title":"t","body":"b","icon":"i","extra":"\udc00"})", "lone leading surrogate in hex escape"},
+      {R"({"id":"n","title":"t","body":"b","icon":"i","extra":)" + std::string(200, '[') + std::string(200, ']') + "}",
+       "recursion limit exceeded"},
   };
   for (const auto& c : cases) {
     const auto params = read_notification_params(c.json);
