@@ -19,7 +19,11 @@ void check(bool condition) {
 void fuzz_generic(std::string_view text) {
   tovi::json::Reader reader(text);
   auto raw = reader.raw_value();
+  // Skipping checks only the grammar: it takes whatever the strict read takes, and ends where it does.
+  tovi::json::Reader skipping(text);
+  const bool skipped = skipping.skip_value().ok();
   if (raw.ok()) {
+    check(skipped && skipping.offset() == reader.offset());
     (void)reader.finish();
     // The captured text is one value on its own.
     tovi::json::Reader again(*raw);
