@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "app_test.h"
 
@@ -28,6 +29,29 @@ TEST_F(LifecycleTest, LastAddressIsSavedOnCloseAndOpenedAtTheNextStart) {
   EXPECT_EQ(site().wait_for_report("second-loaded", kStartTimeout), second_page);
   const auto requests = site().requests();
   EXPECT_EQ(std::count(requests.begin(), requests.end(), "/"), 0) << "the configured address was opened";
+}
+
+// Temporaries of the state files that a killed run left are cleared at the next start; nothing
+// that only looks like one is touched, and a link is not followed.
+TEST_F(LifecycleTest, TemporariesLeftByAKilledRunAreClearedAtStart) {
+  const auto folder = app_data_dir();
+  std::filesystem::create_directories(folder);
+  const std::vector<std::string> stale = {"last-url.txt.AbC123", ".window-state.json.Zx9Y8w"};
+  const std::vector<std::string> kept = {"last-url.txt.keep", "last-url.txt.ABCDEFG", "notes.txt.ABCDEF"};
+  for (const auto& name : stale) std::ofstream(folder / name) << "half a write";
+  for (const auto& name : kept) std::ofstream(folder / name) << "not ours";
+  std::ofstream(home() / "elsewhere") << "not ours";
+  std::filesystem::create_symlink(home() / "elsewhere", folder / ".window-state.json.LnK123");
+
+  auto& app = launch();
+  ASSERT_TRUE(wait_until_shown(app, kMainTitle, kStartTimeout));
+  auto present = [&](const std::string& name) {
+    return std::filesystem::exists(std::filesystem::symlink_status(folder / name));
+  };
+  EXPECT_TRUE(eventually([&] { return std::none_of(stale.begin(), stale.end(), present); }, kStepTimeout));
+  for (const auto& name : kept) EXPECT_TRUE(present(name)) << name;
+  EXPECT_TRUE(present(".window-state.json.LnK123"));
+  EXPECT_EQ(read_text(home() / "elsewhere"), "not ours");
 }
 
 TEST_F(LifecycleTest, SecondLaunchExitsWithZeroAndTheFirstInstanceShowsItsHiddenWindow) {

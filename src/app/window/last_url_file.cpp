@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "util/atomic_file.h"
 #include "util/fd.h"
 #include "util/utf8.h"
 
@@ -46,30 +47,7 @@ Result<std::optional<std::string>> read_last_url_file(const std::filesystem::pat
 }
 
 Status<> write_last_url_file(const std::filesystem::path& path, std::string_view address) {
-  std::error_code error;
-  if (path.has_parent_path()) {
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error) return unexpected(path.parent_path().string() + ": " + error.message());
-  }
-
-  std::string temporary = path.string() + ".XXXXXX";
-  util::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (!fd) return unexpected(system_error_text(temporary, errno));
-
-  // The temporary file is flushed to disk before it replaces the old one, so even a power cut
-  // leaves a whole address behind.
-  int failure = util::write_all(fd.get(), address);
-  if (failure == 0 && (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0)) failure = errno;
-  if (failure != 0) {
-    ::unlink(temporary.c_str());
-    return unexpected(system_error_text(path, failure));
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int saved = errno;
-    ::unlink(temporary.c_str());
-    return unexpected(system_error_text(path, saved));
-  }
-  return Ok{};
+  return util::write_file_atomically(path, address);
 }
 
 }  // namespace tovi::app

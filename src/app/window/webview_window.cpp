@@ -6,6 +6,7 @@
 #include "app/window/last_url_file.h"
 #include "app/window/web_view_events.h"
 #include "app/window/window_settings.h"
+#include "util/atomic_file.h"
 #include "util/diagnostic.h"
 
 namespace tovi::app {
@@ -33,6 +34,8 @@ std::optional<std::string> last_visited_address(shell::App& app) {
     util::print_diagnostic("Could not locate the last URL: " + folder.error());
     return std::nullopt;
   }
+  // What a run killed while writing the file left beside it.
+  util::remove_stale_temp_files(*folder / kLastUrlFileName);
   const auto text = read_last_url_file(*folder / kLastUrlFileName);
   if (!text.ok()) {
     util::print_diagnostic("Could not read the last URL: " + text.error());

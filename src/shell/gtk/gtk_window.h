@@ -71,6 +71,7 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   WebKitWebView* view() const { return view_; }
   GtkWindow* gtk_window() const { return window_; }
   const DownloadHook& download_hook() const { return spec_.on_download; }
+  const std::optional<LogicalSize>& min_inner_size() const { return spec_.min_inner_size; }
   bool closed() const { return closed_; }
   const char* engine_uri() const { return view_ ? webkit_web_view_get_uri(view_) : nullptr; }
   // Whether messages through `manager` may come from this window's pages: its own content manager,

@@ -248,7 +248,9 @@ class Plugins : public ::testing::Test {
     // A saved state for the window "restored", written before the application reads it.
     fs::create_directories(state_file().parent_path());
     std::ofstream(state_file()) << R"({"restored":{"width":420,"height":310,"x":150,"y":90,"decorated":false,)"
-                                   R"("visible":false,"maximized":false}})";
+                                   R"("visible":false,"maximized":false},)"
+                                   R"("tiny":{"width":1,"height":1},"tiny-minimum":{"width":1,"height":1},)"
+                                   R"("huge":{"width":30000,"height":30000,"x":0,"y":0}})";
 
     AppContext context;
     context.settings.identifier = kIdentifier;
@@ -282,12 +284,13 @@ class Plugins : public ::testing::Test {
 
   static fs::path state_file() { return root_ / "data" / kIdentifier / ".window-state.json"; }
 
-  static WindowHandle open(const std::string& label) {
+  static WindowHandle open(const std::string& label, std::optional<LogicalSize> minimum = std::nullopt) {
     WindowSpec spec;
     spec.label = label;
     spec.url = ExternalUrl{"about:blank"};
     spec.visible = true;
     spec.inner_size = LogicalSize{640, 480};
+    spec.min_inner_size = minimum;
     auto window = app_->build_window(std::move(spec));
     EXPECT_TRUE(window.ok()) << (window.ok() ? "" : window.error());
     return window.ok() ? *window : nullptr;
@@ -343,6 +346,35 @@ TEST_F(Plugins, WindowStateRestoresARealWindowAndSavesItBack) {
   (void)window->close();
   (void)fresh->close();
   pump_until([&] { return !app_->get_window("restored") && !app_->get_window("fresh"); });
+}
+
+// A saved size that no one could use the window at is made to fit: at least the window's minimum
+// (or a usable size when it has none), at most the work area of its monitor.
+TEST_F(Plugins, ARestoredSizeIsClampedToTheMinimumAndTheWorkArea) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  GdkRectangle work;
+  gdk_monitor_get_workarea(monitor, &work);
+  struct Case {
+    const char* label;
+    std::optional<LogicalSize> minimum;
+    LogicalSize expected;
+  };
+  const Case cases[] = {
+      {"tiny", std::nullopt, LogicalSize{200, 150}},
+      {"tiny-minimum", LogicalSize{400, 300}, LogicalSize{400, 300}},
+      {"huge", std::nullopt, LogicalSize{static_cast<double>(work.width), static_cast<double>(work.height)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto window = open(c.label, c.minimum);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(pump_until([&] { return *window->inner_size() == c.expected; }, 5s))
+        << "size " << window->inner_size()->width << "x" << window->inner_size()->height;
+    (void)window->close();
+    pump_until([&] { return !app_->get_window(c.label); });
+  }
 }
 
 TEST_F(Plugins, CorruptWindowStateIsIgnoredWithADiagnosticAndReplacedOnSave) {
@@ -610,6 +642,99 @@ TEST_F(SingleInstance, AStaleSocketIsReplacedAndMalformedMessagesAreDropped) {
   Child later({TOVI_SINGLE_INSTANCE_PROBE, folder_.string(), "again"});
   EXPECT_EQ(later.wait(), 0);
   EXPECT_EQ(first.line(), "args=" + folder_.string() + "|again cwd=" + fs::current_path().string());
+  EXPECT_EQ(first.wait(), 0);
+}
+
+
+// Connections that send nothing, as any process of the user can open, must not keep a real later
+// launch waiting: each is served side by side with a deadline of its own.
+TEST_F(SingleInstance, IdleConnectionsDoNotHoldUpALaterLaunch) {
+  Child first({TOVI_SINGLE_INSTANCE_PROBE, folder_.string()});
+  ASSERT_EQ(first.line(), "listening");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, (folder_ / "instance.sock").c_str());
+  std::vector<int> idle;
+  for (int i = 0; i < 20; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    // A full backlog refuses at once rather than blocking this test.
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) idle.push_back(fd);
+    else ::close(fd);
+  }
+  EXPECT_GE(idle.size(), 8u);
+  Child later({TOVI_SINGLE_INSTANCE_PROBE, folder_.string(), "past the idle ones"});
+  EXPECT_EQ(later.wait(), 0);
+  EXPECT_EQ(first.line(), "args=" + folder_.string() + "|past the idle ones cwd=" + fs::current_path().string());
+  EXPECT_EQ(first.wait(), 0);
+  for (const int fd : idle) ::close(fd);
+}
+
+// Whatever else is found at the socket or lock path is moved aside, never followed or deleted:
+// the first instance still listens and a later launch is still handed over.
+struct ForeignEntry {
+  const char* name;
+  const char* at;  // "instance.sock" or "instance.lock"
+  void (*plant)(const fs::path& at, const fs::path& outside);
+  friend void PrintTo(const ForeignEntry& entry, std::ostream* out) { *out << entry.name; }
+};
+
+class SingleInstanceForeignEntry : public SingleInstance, public ::testing::WithParamInterface<ForeignEntry> {};
+
+TEST_P(SingleInstanceForeignEntry, IsMovedAsideAndTheHandOverWorks) {
+  const fs::path outside = make_temp_folder();
+  std::ofstream(outside / "target") << "keep me";
+  const fs::path at = folder_ / GetParam().at;
+  GetParam().plant(at, outside);
+
+  Child first({TOVI_SINGLE_INSTANCE_PROBE, folder_.string()});
+  ASSERT_EQ(first.line(), "listening");
+  Child later({TOVI_SINGLE_INSTANCE_PROBE, folder_.string(), "handed"});
+  EXPECT_EQ(later.wait(), 0);
+  EXPECT_EQ(first.line(), "args=" + folder_.string() + "|handed cwd=" + fs::current_path().string());
+  EXPECT_EQ(first.wait(), 0);
+
+  // Nothing outside the folder was touched, and what was planted is kept under another name.
+  EXPECT_EQ(read_text(outside / "target"), "keep me");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+  std::vector<std::string> moved;
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(at.filename().string() + ".")) moved.push_back(name);
+  }
+  EXPECT_EQ(moved.size(), 1u) << testing::PrintToString(moved);
+  fs::remove_all(outside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, SingleInstanceForeignEntry,
+    ::testing::Values(
+        ForeignEntry{"FileAtTheSocket", "instance.sock",
+                     [](const fs::path& at, const fs::path&) { std::ofstream(at) << "not a socket"; }},
+        ForeignEntry{"FolderAtTheSocket", "instance.sock",
+                     [](const fs::path& at, const fs::path&) {
+                       fs::create_directory(at);
+                       std::ofstream(at / "inside") << "x";
+                     }},
+        ForeignEntry{"SymlinkAtTheSocket", "instance.sock",
+                     [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside / "target", at); }},
+        ForeignEntry{"SymlinkAtTheLock", "instance.lock",
+                     [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside / "target", at); }},
+        ForeignEntry{"DanglingSymlinkAtTheLock", "instance.lock",
+                     [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside / "absent", at); }},
+        ForeignEntry{"FolderAtTheLock", "instance.lock",
+                     [](const fs::path& at, const fs::path&) { fs::create_directory(at); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A socket path replaced while the instance runs is taken back, so later launches still reach it.
+TEST_F(SingleInstance, ASocketPathReplacedWhileRunningIsTakenBack) {
+  Child first({TOVI_SINGLE_INSTANCE_PROBE, folder_.string()});
+  ASSERT_EQ(first.line(), "listening");
+  const fs::path socket = folder_ / "instance.sock";
+  fs::remove(socket);
+  std::ofstream(socket) << "planted";
+  Child later({TOVI_SINGLE_INSTANCE_PROBE, folder_.string(), "back"});
+  EXPECT_EQ(later.wait(), 0);
+  EXPECT_EQ(first.line(), "args=" + folder_.string() + "|back cwd=" + fs::current_path().string());
   EXPECT_EQ(first.wait(), 0);
 }
 

@@ -1,8 +1,17 @@
 // The GTK-free parts of the platform plugins: the window-state record and its file, the
-// second-launch message, the shortcut key table and the private folder checks.
+// second-launch message and its listener (real sockets), the shortcut key table and the private
+// folder checks.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +19,7 @@
 #include <string>
 
 #include "shell/gtk/plugins/private_dir.h"
+#include "shell/gtk/plugins/second_launch_listener.h"
 #include "shell/gtk/plugins/second_launch_message.h"
 #include "shell/gtk/plugins/shortcut_keys.h"
 #include "shell/gtk/plugins/window_state_file.h"
@@ -200,6 +210,108 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceleratorCase{0, "F07", nullptr}, AcceleratorCase{0, "Key", nullptr},
                     AcceleratorCase{0, "KeyAB", nullptr}, AcceleratorCase{0, "", nullptr},
                     AcceleratorCase{0, "Hyper", nullptr}));
+
+// ---- second-launch listener ----
+
+class Listener : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto started = SecondLaunchListener::start(
+        socket_, [this](SecondLaunch launch) {
+          std::lock_guard lock(mutex_);
+          received_.push_back(std::move(launch));
+        },
+        ListenerLimits{std::chrono::milliseconds(400), 4, std::chrono::milliseconds(50)});
+    ASSERT_TRUE(started.ok()) << started.error();
+    listener_ = std::move(*started);
+  }
+
+  // A connected socket, or -1; non-blocking so a full backlog fails at once.
+  int connect_to_it(bool blocking) const {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    ::close(fd);
+    return -1;
+  }
+
+  // Sends a launch and waits up to three seconds for the confirmation byte.
+  bool hand_over(const SecondLaunch& launch) const {
+    const int fd = connect_to_it(true);
+    if (fd < 0) return false;
+    timeval limit{3, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    const std::string message = encode_second_launch(launch).value();
+    char done = 0;
+    const bool confirmed = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL) ==
+                               static_cast<ssize_t>(message.size()) &&
+                           ::read(fd, &done, 1) == 1 && done == 1;
+    ::close(fd);
+    return confirmed;
+  }
+
+  std::vector<SecondLaunch> received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+
+  TempFolder temp_;
+  fs::path socket_ = temp_.path() / "instance.sock";
+  std::unique_ptr<SecondLaunchListener> listener_;
+  std::mutex mutex_;
+  std::vector<SecondLaunch> received_;
+};
+
+TEST_F(Listener, ServesALaunchPastMoreIdleConnectionsThanItKeeps) {
+  std::vector<int> idle;
+  for (int i = 0; i < 16; ++i) {
+    if (const int fd = connect_to_it(false); fd >= 0) idle.push_back(fd);
+  }
+  // One that stops half-way through its message.
+  const int half = connect_to_it(true);
+  ASSERT_GE(half, 0);
+  ASSERT_EQ(::send(half, "\0\0", 2, MSG_NOSIGNAL), 2);
+
+  // Served one at a time, the idle ones alone would take longer than the sender waits.
+  const SecondLaunch launch{{"tovi", "--flag"}, "/home"};
+  EXPECT_TRUE(hand_over(launch));
+  EXPECT_EQ(received(), std::vector<SecondLaunch>{launch});
+
+  // The stalled one runs out of time and is closed without a confirmation.
+  timeval limit{3, 0};
+  ::setsockopt(half, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  char answer = 0;
+  EXPECT_EQ(::read(half, &answer, 1), 0);
+  ::close(half);
+  for (const int fd : idle) ::close(fd);
+}
+
+TEST_F(Listener, TakesItsPathBackAndRemovesOnlyItsOwnSocket) {
+  fs::remove(socket_);
+  std::ofstream(socket_) << "planted";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  bool reached = false;
+  while (!reached && std::chrono::steady_clock::now() < until) {
+    reached = hand_over(SecondLaunch{{"again"}, "/"});
+    if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(reached);
+  // The planted file was moved aside, not deleted.
+  std::size_t moved = 0;
+  for (const auto& entry : fs::directory_iterator(temp_.path())) {
+    if (entry.path().filename().string().starts_with("instance.sock.foreign-")) {
+      EXPECT_EQ(read_text(entry.path()), "planted");
+      ++moved;
+    }
+  }
+  EXPECT_EQ(moved, 1u);
+
+  listener_.reset();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(socket_)));
+}
+
 
 // ---- private folder ----
 

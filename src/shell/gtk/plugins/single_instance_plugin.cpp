@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "shell/app.h"
+#include "shell/gtk/plugins/instance_paths.h"
 #include "shell/gtk/plugins/private_dir.h"
+#include "shell/gtk/plugins/second_launch_listener.h"
 #include "shell/gtk/plugins/second_launch_message.h"
 
 namespace tovi::shell::gtk {
@@ -27,9 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long the running instance waits for a slow sender, and a later launch for the running
-// instance to start listening or to confirm.
-constexpr auto kReadTimeout = 2s;
+// How long a later launch waits for the running instance to start listening or to confirm.
 constexpr auto kHandOverTimeout = 5s;
 
 std::string errno_text() { return std::strerror(errno); }
@@ -117,8 +117,9 @@ class LinuxSingleInstancePlugin : public SingleInstancePlugin {
     }
     socket_path_ = folder / "instance.sock";
     const auto lock_path = folder / "instance.lock";
-    lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock_fd_ < 0) return unavailable(lock_path.string() + ": " + errno_text());
+    auto lock = open_lock_file(lock_path);
+    if (!lock.ok()) return unavailable(lock.error());
+    lock_fd_ = *lock;
     if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK) return unavailable(lock_path.string() + ": " + errno_text());
       hand_over_and_exit();
@@ -137,59 +138,16 @@ class LinuxSingleInstancePlugin : public SingleInstancePlugin {
     return Ok{};
   }
 
-  // The lock holder owns the socket name, so whatever socket is there now is stale.
+  // The lock holder owns the socket name, so whatever is there now is stale or foreign.
   Status<> listen_for_later_launches(App& app) {
-    auto address = socket_address(socket_path_);
-    if (!address) return unavailable(socket_path_.string() + ": the path is too long for a socket");
-    struct stat info {};
-    if (::lstat(socket_path_.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) ::unlink(socket_path_.c_str());
-    listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listen_fd_ < 0) return unavailable(errno_text());
-    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&*address), sizeof *address) != 0 ||
-        ::chmod(socket_path_.c_str(), 0600) != 0 || ::listen(listen_fd_, 8) != 0) {
-      const std::string why = socket_path_.string() + ": " + errno_text();
-      ::close(listen_fd_);
-      listen_fd_ = -1;
-      return unavailable(why);
-    }
-    listener_ = std::thread([this, &app] { accept_loop(app); });
-    return Ok{};
-  }
-
-  void accept_loop(App& app) {
-    for (;;) {
-      const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        return;  // the socket was shut down
-      }
-      auto launch = receive(fd);
-      ::close(fd);
-      if (!launch) continue;
-      app.executor().post_to_main([this, &app, launch = std::move(*launch)] {
+    auto listener = SecondLaunchListener::start(socket_path_, [this, &app](SecondLaunch launch) {
+      app.executor().post_to_main([this, &app, launch = std::move(launch)] {
         if (handler_) handler_(app, launch.args, launch.cwd);
       });
-    }
-  }
-
-  // One message from a peer of this user, confirmed with one byte; nothing for anything else.
-  static std::optional<SecondLaunch> receive(int fd) {
-    if (!peer_is_this_user(fd)) return std::nullopt;
-    set_timeout(fd, std::chrono::duration_cast<std::chrono::milliseconds>(kReadTimeout));
-    unsigned char prefix[4];
-    if (!read_exactly(fd, reinterpret_cast<char*>(prefix), sizeof prefix)) return std::nullopt;
-    const std::uint32_t length = read_length_prefix(prefix);
-    if (length > kMaxSecondLaunchBody) return std::nullopt;
-    std::string body(length, '\0');
-    if (!read_exactly(fd, body.data(), body.size())) return std::nullopt;
-    auto launch = decode_second_launch(body);
-    if (!launch.ok()) {
-      std::fprintf(stderr, "[Tovi] Ignoring a second launch: %s\n", launch.error().c_str());
-      return std::nullopt;
-    }
-    const char done = 1;
-    (void)write_all(fd, &done, 1);
-    return std::move(*launch);
+    });
+    if (!listener.ok()) return unavailable(listener.error());
+    listener_ = std::move(*listener);
+    return Ok{};
   }
 
   [[noreturn]] void hand_over_and_exit() {
@@ -236,13 +194,7 @@ class LinuxSingleInstancePlugin : public SingleInstancePlugin {
   }
 
   void stop() {
-    if (listen_fd_ >= 0) {
-      ::shutdown(listen_fd_, SHUT_RDWR);
-      if (listener_.joinable()) listener_.join();
-      ::close(listen_fd_);
-      listen_fd_ = -1;
-      ::unlink(socket_path_.c_str());
-    }
+    listener_.reset();
     if (lock_fd_ >= 0) {
       ::close(lock_fd_);
       lock_fd_ = -1;
@@ -253,8 +205,7 @@ class LinuxSingleInstancePlugin : public SingleInstancePlugin {
   const SecondInstanceHandler handler_;
   std::filesystem::path socket_path_;
   int lock_fd_ = -1;
-  int listen_fd_ = -1;
-  std::thread listener_;
+  std::unique_ptr<SecondLaunchListener> listener_;
 };
 
 }  // namespace

@@ -1,18 +1,13 @@
 #include "shell/gtk/plugins/window_state_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "json/reader.h"
 #include "json/writer.h"
+#include "util/atomic_file.h"
 
 namespace tovi::shell::gtk {
 namespace {
@@ -59,8 +54,6 @@ void write_number(json::Writer& writer, std::string_view key, const std::optiona
 void write_flag(json::Writer& writer, std::string_view key, const std::optional<bool>& value) {
   if (value) writer.key(key).boolean(*value);
 }
-
-std::string errno_text(int error) { return std::strerror(error); }
 
 }  // namespace
 
@@ -119,37 +112,7 @@ Result<WindowStates> read_window_state_file(const std::filesystem::path& file) {
 }
 
 Status<> write_window_state_file(const std::filesystem::path& file, const WindowStates& states) {
-  std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
-  if (error) return unexpected(file.parent_path().string() + ": " + error.message());
-
-  std::string temp = (file.parent_path() / (file.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return unexpected(file.parent_path().string() + ": " + errno_text(errno));
-  const std::string text = serialize_window_states(states);
-  std::size_t written = 0;
-  int failure = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failure = errno;
-      break;
-    }
-    if (n == 0) {  // no progress: fail rather than spin
-      failure = EIO;
-      break;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (!failure && ::fsync(fd) != 0) failure = errno;
-  if (::close(fd) != 0 && !failure) failure = errno;
-  if (!failure && ::rename(temp.c_str(), file.c_str()) != 0) failure = errno;
-  if (failure) {
-    ::unlink(temp.c_str());
-    return unexpected(file.string() + ": " + errno_text(failure));
-  }
-  return Ok{};
+  return util::write_file_atomically(file, serialize_window_states(states));
 }
 
 }  // namespace tovi::shell::gtk

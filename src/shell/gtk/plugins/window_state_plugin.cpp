@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -11,7 +12,9 @@
 #include <utility>
 
 #include "shell/app.h"
+#include "shell/gtk/gtk_window.h"
 #include "shell/gtk/plugins/window_state_file.h"
+#include "util/atomic_file.h"
 
 namespace tovi::shell::gtk {
 namespace {
@@ -40,6 +43,49 @@ bool on_some_monitor(double x, double y, double width, double height) {
   return false;
 }
 
+// Smaller than this a window is hard to find and to use, whatever a file says it was.
+constexpr LogicalSize kSmallestRestoredSize{200, 150};
+
+// The work area (the monitor less panels and docks) of the first monitor the rectangle shows on,
+// else of the primary monitor.
+std::optional<GdkRectangle> work_area_for(std::optional<LogicalPosition> position, LogicalSize size) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || gdk_display_get_n_monitors(display) == 0) return std::nullopt;
+  GdkMonitor* chosen = nullptr;
+  if (position) {
+    for (int i = 0; i < gdk_display_get_n_monitors(display) && !chosen; ++i) {
+      GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+      GdkRectangle area;
+      gdk_monitor_get_geometry(monitor, &area);
+      if (position->x < area.x + area.width && position->x + size.width > area.x &&
+          position->y < area.y + area.height && position->y + size.height > area.y) {
+        chosen = monitor;
+      }
+    }
+  }
+  if (!chosen) chosen = gdk_display_get_primary_monitor(display);
+  if (!chosen) chosen = gdk_display_get_monitor(display, 0);
+  GdkRectangle work;
+  gdk_monitor_get_workarea(chosen, &work);
+  return work;
+}
+
+// A saved size made to fit: at least the window's minimum, at most the work area of its monitor
+// (unless the minimum itself is larger).
+LogicalSize fitting_size(Window& window, LogicalSize saved, std::optional<LogicalPosition> position) {
+  LogicalSize minimum = kSmallestRestoredSize;
+  if (const auto* native = dynamic_cast<const GtkWebWindow*>(&window); native && native->min_inner_size()) {
+    minimum.width = std::max(minimum.width, native->min_inner_size()->width);
+    minimum.height = std::max(minimum.height, native->min_inner_size()->height);
+  }
+  LogicalSize fitted{std::max(saved.width, minimum.width), std::max(saved.height, minimum.height)};
+  if (const auto work = work_area_for(position, fitted)) {
+    fitted.width = std::max(minimum.width, std::min<double>(fitted.width, work->width));
+    fitted.height = std::max(minimum.height, std::min<double>(fitted.height, work->height));
+  }
+  return fitted;
+}
+
 class GtkWindowStatePlugin : public WindowStatePlugin {
  public:
   explicit GtkWindowStatePlugin(std::uint32_t flags) : flags_(flags) {}
@@ -52,6 +98,7 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
     }
     std::lock_guard lock(mutex_);
     file_ = *folder / kWindowStateFileName;
+    util::remove_stale_temp_files(*file_);
     auto states = read_window_state_file(*file_);
     if (!states.ok()) {
       std::fprintf(stderr, "[Tovi] Ignoring the window state file: %s\n", states.error().c_str());
@@ -111,7 +158,9 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
   void restore(Window& window, const WindowStateRecord& saved) {
     if ((flags_ & flag::kDecorations) && saved.decorated) (void)window.set_decorations(*saved.decorated);
     if ((flags_ & flag::kSize) && saved.width && saved.height) {
-      (void)window.set_inner_size(LogicalSize{*saved.width, *saved.height});
+      std::optional<LogicalPosition> position;
+      if ((flags_ & flag::kPosition) && saved.x && saved.y) position = LogicalPosition{*saved.x, *saved.y};
+      (void)window.set_inner_size(fitting_size(window, LogicalSize{*saved.width, *saved.height}, position));
     }
     if ((flags_ & flag::kPosition) && saved.x && saved.y) {
       auto size = window.inner_size();
