@@ -50,6 +50,10 @@ struct PageLoadEvent {
 struct DownloadRequested {
   std::string url;
   std::filesystem::path destination;
+  // Set by a hook that created the destination file for this download, so that no one else can
+  // take its name: the engine then writes over that file, and the file is removed again when the
+  // download does not succeed.
+  bool reserved = false;
 };
 
 struct DownloadFinished {

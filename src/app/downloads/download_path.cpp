@@ -75,4 +75,17 @@ Result<UniqueFd, std::error_code> create_new_file(const std::filesystem::path& p
   return UniqueFd(fd);
 }
 
+Result<CreatedDownloadFile, std::error_code> create_unique_download_file(const std::string& path) {
+  std::filesystem::path candidate = unique_download_path(path);
+  while (true) {
+    auto created = create_new_file(candidate);
+    if (created.ok()) return CreatedDownloadFile{std::move(created).value(), candidate.string()};
+    if (created.error() != std::errc::file_exists) return unexpected(created.error());
+    // Taken since the search, or the counter ran out and the search gave back a taken name.
+    const auto next = next_download_file_name(candidate.filename().string());
+    if (!next) return unexpected(std::make_error_code(std::errc::file_exists));
+    candidate = unique_download_path((candidate.parent_path() / *next).string());
+  }
+}
+
 }  // namespace tovi::util

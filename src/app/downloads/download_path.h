@@ -26,4 +26,15 @@ std::string unique_download_path(const std::string& path);
 // symbolic link included, is already there, so an existing file is never opened or truncated.
 Result<UniqueFd, std::error_code> create_new_file(const std::filesystem::path& path);
 
+struct CreatedDownloadFile {
+  UniqueFd fd;
+  std::string path;
+};
+
+// Creates the first free file counting on from `path`, as unique_download_path names them; a name
+// taken between the search and the creation is passed over. Fails with std::errc::file_exists
+// when the counter runs out, so that no existing file is ever used, and with the creation's error
+// otherwise.
+Result<CreatedDownloadFile, std::error_code> create_unique_download_file(const std::string& path);
+
 }  // namespace tovi::util

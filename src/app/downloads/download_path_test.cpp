@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "util/temp_dir_for_tests.h"
@@ -91,6 +93,40 @@ TEST_F(UniqueDownloadPath, CreateNewFileNeverOpensWhatExists) {
   ASSERT_TRUE(created.ok());
   EXPECT_EQ(write(created->get(), "x", 1), 1);
   EXPECT_TRUE(std::filesystem::is_regular_file(path_of("new.txt")));
+}
+
+// Downloads of one name started at once each get a file of their own.
+TEST_F(UniqueDownloadPath, SimultaneousCreationsOfOneNameGetDistinctFiles) {
+  create("same.bin");
+  constexpr int kDownloads = 8;
+  std::vector<std::string> paths(kDownloads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kDownloads; ++i) {
+    threads.emplace_back([&, i] {
+      auto created = create_unique_download_file(path_of("same.bin"));
+      if (created.ok()) paths[i] = created->path;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::set<std::string> distinct(paths.begin(), paths.end());
+  EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kDownloads));
+  EXPECT_FALSE(distinct.count("")) << "a creation failed";
+  EXPECT_FALSE(distinct.count(path_of("same.bin")));
+}
+
+TEST_F(UniqueDownloadPath, CreationFailsWhenTheCounterRunsOutAndTouchesNothing) {
+  create("x-4294967295.bin");
+  for (const char* name : {"x-4294967295.bin", "x-4294967294.bin"}) {
+    SCOPED_TRACE(name);
+    if (std::string(name) == "x-4294967294.bin") create(name);
+    const auto created = create_unique_download_file(path_of(name));
+    ASSERT_FALSE(created.ok());
+    EXPECT_EQ(created.error(), std::errc::file_exists);
+  }
+  std::string content;
+  std::ifstream(path_of("x-4294967295.bin")) >> content;
+  EXPECT_EQ(content, "taken");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), std::filesystem::directory_iterator()), 2);
 }
 
 }  // namespace

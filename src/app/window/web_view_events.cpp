@@ -66,7 +66,20 @@ bool on_download_requested(shell::App& app, const std::string& label, shell::Dow
     util::print_diagnostic("Download destination is not valid UTF-8");
     return false;
   }
-  request.destination = util::unique_download_path(joined.native());
+  // The file is created here so that no other download can take the name before the engine
+  // writes into it; the engine then writes over this file of ours.
+  auto created = util::create_unique_download_file(joined.native());
+  if (!created.ok()) {
+    util::print_diagnostic("Cannot create the download file " + joined.native() + ": " +
+                           (created.error() == std::errc::file_exists ? std::string("no free file name is left")
+                                                                      : created.error().message()));
+    if (const auto window = app.get_window(label)) {
+      util::show_toast(*window, util::download_status_text(util::DownloadStatus::Failed));
+    }
+    return false;
+  }
+  request.destination = created->path;
+  request.reserved = true;
   return true;
 }
 

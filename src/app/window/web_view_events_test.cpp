@@ -133,13 +133,33 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"not_utf8", "/tmp/engine/\xff\xfe.bin", "https://h.example/x", "\xEF\xBF\xBD\xEF\xBF\xBD.bin"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
-TEST_F(WebViewEventsTest, ARepeatedDownloadGetsAFreeNameAndNoToast) {
+TEST_F(WebViewEventsTest, EachDownloadCreatesAFileOfItsOwnForTheEngineAndNoToast) {
   store_state();
-  const auto first = request("/tmp/engine/a.pdf", "https://h.example/a.pdf");
-  ASSERT_EQ(first, in_downloads("a.pdf"));
-  std::ofstream(*first) << "x";
-  EXPECT_EQ(request("/tmp/engine/a.pdf", "https://h.example/a.pdf"), in_downloads("a-1.pdf"));
+  // The file exists as soon as the name is chosen, so the next download of that name gets another.
+  for (const char* expected : {"a.pdf", "a-1.pdf", "a-2.pdf"}) {
+    shell::DownloadEvent event = shell::DownloadRequested{"https://h.example/a.pdf", "/tmp/engine/a.pdf"};
+    ASSERT_TRUE(handle_download_event(DownloadHandlerContext{&app}, *app.get_window("tovi"), event));
+    const auto& request = std::get<shell::DownloadRequested>(event);
+    EXPECT_EQ(request.destination, in_downloads(expected));
+    EXPECT_TRUE(request.reserved);
+    EXPECT_TRUE(fs::is_regular_file(request.destination));
+  }
   EXPECT_TRUE(app.fake_window("tovi")->evaluated.empty());
+}
+
+TEST_F(WebViewEventsTest, WithNoFreeNameLeftTheDownloadIsRefusedAndNothingIsTouched) {
+  store_state();
+  fs::create_directories(temp.path() / "downloads");
+  std::ofstream(in_downloads("x-4294967295.bin")) << "precious";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(request("/tmp/engine/x-4294967295.bin", "https://h.example/x"), std::nullopt);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[Tovi] Cannot create the download file " + in_downloads("x-4294967295.bin") +
+                ": no free file name is left\n");
+  std::ifstream kept(in_downloads("x-4294967295.bin"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path() / "downloads"), fs::directory_iterator()), 1);
+  EXPECT_EQ(app.fake_window("tovi")->evaluated, std::vector<std::string>{util::toast_script("Download failed~")});
 }
 
 TEST_F(WebViewEventsTest, NoUsableFolderCancelsWithADiagnosticAndTheCannotSaveToast) {

@@ -1,6 +1,10 @@
 #include "shell/gtk/downloads.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/gtk/gtk_app.h"
@@ -9,9 +13,20 @@
 namespace tovi::shell::gtk {
 namespace {
 
+// The destination file that the hook created for a download, as it was then.
+struct Reservation {
+  std::filesystem::path path;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
 struct DownloadState {
   GtkApp* app;
-  std::weak_ptr<GtkWebWindow> window;
+  // Held until the download ends: a pop-up may close before its download does, and the end is
+  // still reported (the hook then finds another window for the toast).
+  std::shared_ptr<GtkWebWindow> window;
+  std::optional<Reservation> reservation;
+  bool refused = false;  // cancelled by the hook: it has said what it had to say
   bool failed = false;
 };
 
@@ -21,24 +36,64 @@ std::string download_url(WebKitDownload* download) {
   return uri ? uri : "";
 }
 
+std::optional<Reservation> reservation_at(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return Reservation{path, info.st_dev, info.st_ino};
+}
+
+// Removes the reserved file when it is still the one created for the download. The engine removes
+// its destination itself when it fails, and then the free name may already belong to another
+// download.
+void release(const Reservation& reservation) {
+  const auto now = reservation_at(reservation.path);
+  if (now && now->device == reservation.device && now->inode == reservation.inode) ::unlink(reservation.path.c_str());
+}
+
+// A body shorter than the length the server announced. The engine reports such a cut as a success;
+// a chunked body cut between two chunks, or a body that ends with the connection, cannot be told
+// from a whole one.
+bool cut_short(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  if (!response) return false;
+  const guint64 announced = webkit_uri_response_get_content_length(response);
+  if (announced == 0) return false;
+  // The engine decodes a compressed body: its length is not the one announced.
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* encoding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  if (encoding && g_ascii_strcasecmp(encoding, "identity") != 0) return false;
+  return webkit_download_get_received_data_length(download) < announced;
+}
+
 gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer data) {
   auto* state = static_cast<DownloadState*>(data);
-  auto window = state->window.lock();
+  const auto& window = state->window;
   if (!window || !window->download_hook()) return FALSE;  // the engine's own choice
   std::filesystem::path folder;
   if (auto downloads = state->app->download_dir(); downloads.ok()) folder = *downloads;
   DownloadEvent event = DownloadRequested{download_url(download), folder / (suggested ? suggested : "")};
   if (!window->download_hook()(*window, event)) {
+    state->refused = true;
     webkit_download_cancel(download);
     return TRUE;
   }
-  const auto& destination = std::get<DownloadRequested>(event).destination;
-  webkit_download_set_destination(download, destination.c_str());
+  const auto& request = std::get<DownloadRequested>(event);
+  if (request.reserved) {
+    state->reservation = reservation_at(request.destination);
+    if (!state->reservation) {
+      // Gone or replaced since the hook made it: writing over whatever is there now could destroy it.
+      webkit_download_cancel(download);
+      return TRUE;
+    }
+    // Without this the engine refuses the existing file, and removes it on the way out.
+    webkit_download_set_allow_overwrite(download, TRUE);
+  }
+  webkit_download_set_destination(download, request.destination.c_str());
   return TRUE;
 }
 
 void report_finished(WebKitDownload* download, DownloadState* state, bool success) {
-  auto window = state->window.lock();
+  const auto& window = state->window;
   if (!window || !window->download_hook()) return;
   DownloadFinished finished{download_url(download), std::nullopt, success};
   if (const char* destination = webkit_download_get_destination(download)) finished.path = destination;
@@ -49,13 +104,22 @@ void report_finished(WebKitDownload* download, DownloadState* state, bool succes
 void on_failed(WebKitDownload* download, GError* /*error*/, gpointer data) {
   auto* state = static_cast<DownloadState*>(data);
   state->failed = true;
+  if (state->refused) return;
+  if (state->reservation) release(*state->reservation);
   report_finished(download, state, false);
 }
 
 void on_finished(WebKitDownload* download, gpointer data) {
   auto* state = static_cast<DownloadState*>(data);
   // "finished" follows "failed" too; report each download once.
-  if (!state->failed) report_finished(download, state, true);
+  if (state->failed) return;
+  if (cut_short(download)) {
+    // What lies at the reserved name now is what the engine wrote for this download.
+    if (state->reservation && reservation_at(state->reservation->path)) ::unlink(state->reservation->path.c_str());
+    report_finished(download, state, false);
+    return;
+  }
+  report_finished(download, state, true);
 }
 
 void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download, gpointer data) {

@@ -77,12 +77,45 @@ void TestSite::configure(httplib::Server& server, const std::filesystem::path& p
     response.set_header("Cache-Control", "no-store");
     response.set_content("ok", "text/plain");
   });
+  server.Get("/attachment", [this](const httplib::Request& request, httplib::Response& response) {
+    serve_attachment(request, response);
+  });
   server.Get("/held.png", [this](const httplib::Request&, httplib::Response& response) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return held_released_; });
     response.set_header("Cache-Control", "no-store");
     response.set_content("", "image/png");
   });
+}
+
+void TestSite::serve_attachment(const httplib::Request& request, httplib::Response& response) {
+  const std::string name = request.get_param_value("name");
+  const std::string body = request.get_param_value("body");
+  const bool cut = request.get_param_value("cut") == "1";
+  const bool hold = request.get_param_value("hold") == "1";
+  const int delay_ms = request.has_param("delay_ms") ? std::stoi(request.get_param_value("delay_ms")) : 0;
+  response.set_header("Cache-Control", "no-store");
+  response.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+  // A cut body then ends as a closed connection would end a whole one.
+  if (cut) response.set_header("Connection", "close");
+  response.set_content_provider(
+      body.size(), "application/octet-stream",
+      [this, body, cut, hold, delay_ms](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        const std::size_t half = body.size() / 2;
+        if (offset == 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+          // The first half goes out at once: the download is under way while it is held.
+          if (hold || cut) return sink.write(body.data(), half);
+        }
+        if (hold) {
+          std::unique_lock lock(mutex_);
+          changed_.wait(lock, [this] { return held_released_; });
+        }
+        // A cut body: half of what the length announced, then the connection closes.
+        if (cut) return false;
+        sink.write(body.data() + offset, body.size() - offset);
+        return true;
+      });
 }
 
 void TestSite::release_held() {

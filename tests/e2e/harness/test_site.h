@@ -36,7 +36,7 @@ class TestSite {
   void serve_at_root(std::string page);
 
   // GET /held.png answers only after this (or when the site stops): a page with that image does not
-  // finish loading before.
+  // finish loading before. So does the body of GET /attachment?hold=1.
   void release_held();
   // The folder the pages are served from.
   const std::filesystem::path& pages() const { return pages_; }
@@ -52,6 +52,10 @@ class TestSite {
 
  private:
   void configure(httplib::Server& server, const std::filesystem::path& pages);
+  // GET /attachment?name=N&body=B[&delay_ms=D][&hold=1][&cut=1]: B as the download of a file named
+  // N, after D ms; with hold=1 the second half only after the release of held requests; with cut=1
+  // the connection closes after the first half of the announced length.
+  void serve_attachment(const httplib::Request& request, httplib::Response& response);
   void listen(httplib::Server& server, int port);
 
   mutable std::mutex mutex_;

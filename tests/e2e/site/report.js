@@ -10,3 +10,16 @@ function e2eOutcome(promise) {
     (error) => 'rejected ' + (error && error.message ? error.message : String(error)));
 }
 
+
+// Reports every toast the native side shows in this page as "toast-1", "toast-2"... The page
+// scripts define toviToast when the document has loaded.
+function e2eReportToasts() {
+  document.addEventListener('DOMContentLoaded', () => {
+    const show = window.toviToast;
+    let count = 0;
+    window.toviToast = (message) => {
+      e2eReport('toast-' + ++count, message);
+      if (show) show(message);
+    };
+  });
+}
