@@ -13,6 +13,9 @@ using MainWindowTest = AppTest;
 TEST_F(MainWindowTest, IsShownAfterItsFirstLoadAndRendersThePage) {
   auto& app = launch();
 
+  // The page sees its window as the engine does: not on screen while it loads.
+  EXPECT_EQ(site().wait_for_report("visibility-before-load", kStartTimeout), "hidden")
+      << "the main window was on screen before its page had loaded";
   auto loaded = site().wait_for_report("loaded", kStartTimeout);
   ASSERT_TRUE(loaded) << "the start page never finished loading";
   EXPECT_EQ(*loaded, TestSite::origin() + "/");
@@ -68,6 +71,10 @@ TEST_F(MainWindowTest, PageSeesThePageObjectAndItsConfigurationAndCommandsAnswer
   // One of the application's commands and one of the shell's window commands, both granted.
   EXPECT_EQ(site().wait_for_report("app-command", kStepTimeout), "resolved null");
   EXPECT_EQ(site().wait_for_report("window-command", kStepTimeout), "resolved false");
+  // Names no command has are refused by the permission tables before anything runs.
+  EXPECT_EQ(site().wait_for_report("unknown-commands", kStepTimeout),
+            "rejected Command Set_Zoom not allowed by ACL; rejected Command unknown not allowed by ACL; "
+            "rejected Command plugin:notification|send_notification not allowed by ACL");
 }
 
 TEST_F(MainWindowTest, ForeignOriginIsRefusedEveryCommand) {

@@ -43,9 +43,16 @@ struct DispatcherFixture : ::testing::Test {
   std::shared_ptr<FakeApp> app;
 };
 
+// What the page is told for these names is the bridge's (the real permission tables refuse them
+// first: the end-to-end tests see that text); the dispatcher itself leaves them unanswered.
 TEST_F(DispatcherFixture, UnknownNamesAreLeftToTheBridge) {
   for (const char* name : {"Set_Zoom", "set_zoom ", "unknown", "plugin:notification|send_notification"}) {
-    expect_error(app->invoke("tovi", name, R"({"percent":100})"), "Command " + std::string(name) + " not found");
+    SCOPED_TRACE(name);
+    bool answered = false;
+    shell::InvokeCall call{name, R"({"percent":100})", window(),
+                           shell::Responder([&](bool, std::string) { answered = true; })};
+    EXPECT_FALSE(dispatch_command(*app, call));
+    EXPECT_FALSE(answered);
   }
   EXPECT_EQ(window()->zoom, 1.0);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "app/state/multi_window_state.h"
 #include "app/window/web_view_events.h"
 #include "fake_shell.h"
+#include "resources/embedded.h"
 #include "util/temp_dir_for_tests.h"
 
 namespace tovi::app {
@@ -160,12 +162,19 @@ TEST_F(WindowOperations, IconIsTheDefaultIconThenTheExecutablesOwn) {
   app_.default_icon = shell::Image::borrowed(1, 1, pixel);
   const auto window = add_window("tovi", true);
   reapply_window_icon(app_, *window);
-  const auto icon_sets = std::count_if(window->log.begin(), window->log.end(),
-                                       [](const std::string& entry) { return entry.starts_with("set_icon"); });
-  const auto executable_icon = load_taskbar_icon();
-  EXPECT_EQ(icon_sets, executable_icon ? 2 : 1);
+  std::vector<std::string> icon_sets;
+  for (const auto& entry : window->log) {
+    if (entry.starts_with("set_icon")) icon_sets.push_back(entry);
+  }
+  // The executable's own icon is built in: it is always there, and it is set last.
+  EXPECT_EQ(icon_sets.size(), 2u);
+  const resources::RgbaImage built_in = resources::window_icon();
   ASSERT_TRUE(window->icon);
-  EXPECT_EQ(window->icon->width(), executable_icon ? executable_icon->width() : 1u);
+  EXPECT_EQ(window->icon->width(), built_in.width);
+  EXPECT_EQ(window->icon->height(), built_in.height);
+  EXPECT_TRUE(std::equal(window->icon->rgba().begin(), window->icon->rgba().end(), built_in.rgba.begin(),
+                         built_in.rgba.end(),
+                         [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
 }
 
 TEST_F(WindowOperations, FurtherWindowIsBuiltHiddenAndShownThreeSecondsLater) {

@@ -4,6 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "tovi_page_scripts.h"
 
 namespace tovi::app {
 namespace {
@@ -143,20 +146,51 @@ TEST(LastUrl, OnlyAbsoluteHttpAddressesAreRestored) {
   }
 }
 
-TEST(InitScripts, ConfigurationFirstAndFindOnlyWhenEnabled) {
+TEST(InitScripts, InTheirOrderWithTheirFramesAndFindOnlyWhenEnabled) {
+  namespace scripts = tovi::page_scripts;
+  using shell::ScriptFrames;
   WindowConfig window;
   window.url = "https://app.example/";
-  const auto without_find = init_scripts(window);
-  window.enable_find = true;
-  const auto with_find = init_scripts(window);
-
-  ASSERT_EQ(without_find.size(), 9u);
-  ASSERT_EQ(with_find.size(), 10u);
-  EXPECT_TRUE(with_find[0].source.starts_with("window.toviConfig = {\"url\":\"https://app.example/\""));
-  // The first four run in every frame, the rest only in the main frame.
-  for (std::size_t i = 0; i < with_find.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(with_find[i].frames, i < 4 ? shell::ScriptFrames::AllFrames : shell::ScriptFrames::MainFrameOnly);
+  struct Expected {
+    const char* name;
+    std::string_view source;  // empty: the configuration script
+    ScriptFrames frames;
+  };
+  const Expected all[] = {
+      {"configuration", {}, ScriptFrames::AllFrames},
+      {"link utilities", scripts::link_utils(), ScriptFrames::AllFrames},
+      {"sign-in detection", scripts::signin_detection(), ScriptFrames::AllFrames},
+      {"frame link bridge", scripts::frame_link_bridge(), ScriptFrames::AllFrames},
+      {"style injection", scripts::style_injection(), ScriptFrames::MainFrameOnly},
+      {"find panel", scripts::find_panel(), ScriptFrames::MainFrameOnly},
+      {"toast", scripts::toast(), ScriptFrames::MainFrameOnly},
+      {"main", scripts::main_script(), ScriptFrames::MainFrameOnly},
+      {"site stylesheet", scripts::site_stylesheet(), ScriptFrames::MainFrameOnly},
+      {"theme watcher", scripts::theme_watcher(), ScriptFrames::MainFrameOnly},
+  };
+  // Which script a source is, by name ("configuration" for the configuration script).
+  auto name_of = [&](const std::string& source) -> std::string {
+    if (source.starts_with("window.toviConfig = {\"url\":\"https://app.example/\"")) return "configuration";
+    for (const auto& each : all) {
+      if (!each.source.empty() && source == each.source) return each.name;
+    }
+    return "an unknown script";
+  };
+  for (const bool enable_find : {false, true}) {
+    SCOPED_TRACE(enable_find ? "with find" : "without find");
+    window.enable_find = enable_find;
+    std::vector<std::string> names;
+    std::vector<std::string> expected;
+    for (const auto& script : init_scripts(window)) {
+      names.push_back(name_of(script.source) +
+                      (script.frames == ScriptFrames::AllFrames ? " in all frames" : " in the main frame"));
+    }
+    for (const auto& each : all) {
+      if (!enable_find && std::string_view(each.name) == "find panel") continue;
+      expected.push_back(std::string(each.name) +
+                         (each.frames == ScriptFrames::AllFrames ? " in all frames" : " in the main frame"));
+    }
+    EXPECT_EQ(names, expected);
   }
 }
 

@@ -131,40 +131,52 @@ TEST_F(SetupAppTest, OnlyLocalWindowsAddNoCapabilityAndDoNotReadTheDocument) {
   EXPECT_NE(app.get_window("tovi"), nullptr);
 }
 
+// The hook's steps in order: grant the configured origins, store the shared state, build the main
+// window, put the tray in place, bind the shortcut, plan the delayed show.
+enum class Reached { Nothing, State, MainWindow };
+
 struct FailureCase {
   const char* name;
   std::function<void(SetupAppTest&)> arrange;
-  const char* error;  // nullptr: any
+  const char* error;
+  Reached reached;  // what was built before the failing step
 };
 
 class SetupAppFailure : public SetupAppTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SetupAppFailure, EndsTheHookWithTheCauseAndBuildsNothingAfterIt) {
+  inputs.activation_shortcut = "CmdOrCtrl+Shift+M";
   GetParam().arrange(*this);
   auto status = run();
   ASSERT_FALSE(status.ok());
-  if (GetParam().error) {
-    EXPECT_EQ(status.error(), GetParam().error);
-  }
+  EXPECT_EQ(status.error(), GetParam().error);
+  const Reached reached = GetParam().reached;
+  EXPECT_EQ(app.state<app::MultiWindowState>() != nullptr, reached != Reached::Nothing);
+  EXPECT_EQ(app.get_window("tovi") != nullptr, reached == Reached::MainWindow);
   EXPECT_EQ(app_tray(), nullptr);
+  EXPECT_TRUE(shortcut_plugin->registered.empty()) << "a shortcut was bound";
+  EXPECT_EQ(app.fake_executor().pending_timers(), 0u) << "a delayed show was planned";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetupAppFailure,
     ::testing::Values(
         FailureCase{"ftp", [](SetupAppTest& f) { f.inputs.tovi_config.windows[0].url = "ftp://files.example.com/"; },
-                    "Remote IPC requires a literal HTTP or HTTPS origin"},
+                    "Remote IPC requires a literal HTTP or HTTPS origin", Reached::Nothing},
         FailureCase{"mailto", [](SetupAppTest& f) { f.inputs.tovi_config.windows[0].url = "mailto:a@example.com"; },
-                    "Remote IPC requires a hostname"},
-        FailureCase{"document", [](SetupAppTest& f) { f.inputs.capability_document = "{"; }, nullptr},
-        FailureCase{"refused", [](SetupAppTest& f) { f.refuse_capability = true; }, "unknown permission"},
-        FailureCase{"window", [](SetupAppTest& f) { f.app.build_window_error = "no display"; }, "no display"},
+                    "Remote IPC requires a hostname", Reached::Nothing},
+        FailureCase{"document", [](SetupAppTest& f) { f.inputs.capability_document = "{"; },
+                    "EOF while parsing an object at line 1 column 1", Reached::Nothing},
+        FailureCase{"refused", [](SetupAppTest& f) { f.refuse_capability = true; }, "unknown permission",
+                    Reached::Nothing},
+        FailureCase{"window", [](SetupAppTest& f) { f.app.build_window_error = "no display"; }, "no display",
+                    Reached::State},
         FailureCase{"tray",
                     [](SetupAppTest& f) {
                       f.inputs.tray_enabled = true;
                       f.app.create_tray_error = "no status notifier";
                     },
-                    "no status notifier"}),
+                    "no status notifier", Reached::MainWindow}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(SetupAppTest, StoresTheSharedStateAndBuildsTheMainWindowHidden) {
