@@ -9,7 +9,7 @@
 namespace tovi::startup {
 
 // Adds, in order: window state (startup_window_state_flags), sign-in loopback, HTTP, shell,
-// notification, the link opener with its page link handler and, unless multi_instance, single
+// notification, the link opener without its page link handler and, unless multi_instance, single
 // instance with `on_second_instance`.
 void add_startup_plugins(shell::AppBuilder& builder, shell::PlatformPlugins& plugins, const StartupFlags& flags,
                          shell::SecondInstanceHandler on_second_instance);

@@ -205,7 +205,7 @@ TEST(ConfigureBuilder, AddsThePluginsInOrderAndRegistersTheFourHandlers) {
 
     EXPECT_EQ(plugin_names(builder), c.names);
     EXPECT_EQ(factory.window_state_flags, c.state_flags);
-    EXPECT_TRUE(factory.opener_link_handler);
+    EXPECT_FALSE(factory.opener_link_handler) << "its link handler would take the clicks meant for new windows";
     EXPECT_EQ(factory.has_second_instance_handler, !c.multi_instance);
     EXPECT_TRUE(builder.page_load_hook());
     EXPECT_TRUE(builder.command_handler());

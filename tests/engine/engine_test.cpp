@@ -119,6 +119,26 @@ std::string brotli(std::string_view text) {
 }
 
 
+// Where a window is on the screen and its inner size, as the display has it.
+struct Placement {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Placement&) const = default;
+};
+
+Placement placement_of(Window& window) {
+  auto* native = static_cast<gtk::GtkWebWindow*>(&window);
+  GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(native->gtk_window()));
+  if (!shown) return {};
+  Placement placement;
+  gdk_window_get_origin(shown, &placement.x, &placement.y);
+  placement.width = gdk_window_get_width(shown);
+  placement.height = gdk_window_get_height(shown);
+  return placement;
+}
+
 class Engine : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -165,7 +185,7 @@ try {
 report('cross', { order: window.__order, tries });
 </script>)");
     granted_->page("/opener.html", report + R"(<script>
-report('opener', { opened: window.open('/popup.html') !== null });
+report('opener', { opened: window.open('/popup.html', '_blank', 'left=150,top=160,width=300,height=200') !== null });
 </script>)");
     granted_->page("/popup.html", report + R"(<script>
 window.__TOVI__.invoke('echo', { from: 'popup' })
@@ -363,6 +383,27 @@ TEST_F(Engine, PopupsGetWindowsOfTheirOwnTiedToTheOpener) {
   EXPECT_EQ(Site::field(popup, "value"), R"({"from":"popup"})");
   EXPECT_EQ(Site::field(popup, "order"), R"(["s1+","s2+","s3+"])");
   EXPECT_EQ(Site::field(popup, "opener"), "true");
+
+  // Placed and sized as the page asked (the engine tells it only after the window exists).
+  auto placed = app_->get_window("main-popup");
+  ASSERT_TRUE(placed);
+  Placement seen;
+  EXPECT_TRUE(pump_until([&] { return (seen = placement_of(*placed)) == Placement{150, 160, 300, 200}; }, 10s))
+      << "pop-up at " << seen.x << "," << seen.y << " size " << seen.width << "x" << seen.height;
+}
+
+// A size and a position handed to the builder reach the window itself.
+TEST_F(Engine, PopupFeaturesOfTheBuilderPlaceAndSizeTheWindow) {
+  WindowSpec spec;
+  spec.label = "main-placed";
+  spec.url = ExternalUrl{"about:blank"};
+  spec.popup = PopupFeatures{LogicalSize{320, 240}, LogicalPosition{40, 50}, nullptr};
+  spec.inner_size = LogicalSize{320, 240};
+  auto built = app_->build_window(std::move(spec));
+  ASSERT_TRUE(built.ok()) << built.error();
+  Placement seen;
+  EXPECT_TRUE(pump_until([&] { return (seen = placement_of(**built)) == Placement{40, 50, 320, 240}; }, 10s))
+      << "window at " << seen.x << "," << seen.y << " size " << seen.width << "x" << seen.height;
 }
 
 // The peak resident memory of this process (the UI process), in KiB.

@@ -52,6 +52,24 @@ void apply_prefer_dark(std::optional<Theme> theme) {
   g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
 }
 
+const char* termination_reason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "it crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "it exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "it was ended on request";
+  }
+  return "for an unknown reason";
+}
+
+constexpr const char* kPageStoppedHtml = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>This page stopped working</title>
+<style>body { font: 16px sans-serif; margin: 48px; color: #333; background: #f6f6f6; }</style></head>
+<body><h1>This page stopped working</h1>
+<p>The page ended twice in a row. Reload to try again.</p></body></html>)";
+
 Theme desktop_theme() {
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return Theme::Light;
@@ -202,6 +220,7 @@ void GtkWebWindow::connect_signals() {
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(webkit_web_view_get_inspector(view_), "closed", G_CALLBACK(on_inspector_closed), this);
 }
@@ -287,13 +306,43 @@ GtkWidget* GtkWebWindow::on_create(WebKitWebView* view, WebKitNavigationAction* 
 
 void GtkWebWindow::on_ready_to_show(WebKitWebView* view, gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
-  // Size and place the pop-up as the page asked, unless its builder was given a size.
+  // Size and place the pop-up as the page asked (the engine knows it only now), unless its builder
+  // was given a size or a position. An unrequested position reads as 0,0: the window manager places
+  // those.
   WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
   GdkRectangle geometry{};
   webkit_window_properties_get_geometry(properties, &geometry);
-  if (geometry.width > 0 && geometry.height > 0 && !(window->spec_.popup && window->spec_.popup->size)) {
+  const auto& popup = window->spec_.popup;
+  if (geometry.width > 0 && geometry.height > 0 && !(popup && popup->size)) {
     gtk_window_resize(window->window_, geometry.width, geometry.height);
   }
+  if ((geometry.x != 0 || geometry.y != 0) && !(popup && popup->position)) {
+    gtk_window_move(window->window_, geometry.x, geometry.y);
+  }
+}
+
+// The engine ended the page's web process (a crash, or a page it stopped for breaking its rules):
+// like a browser, load the page once more; when that dies again at once, show a short error page
+// instead of loading it in a loop.
+void GtkWebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                             gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  constexpr auto kAtOnce = std::chrono::seconds(10);
+  const auto now = std::chrono::steady_clock::now();
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string address = uri ? uri : "";
+  const bool again = window->reloaded_after_crash_ && now - *window->reloaded_after_crash_ < kAtOnce;
+  if (!again) {
+    std::fprintf(stderr, "[Tovi] The web process of window %s ended (%s) at %s; loading the page again\n",
+                 window->label_.c_str(), termination_reason(reason), address.c_str());
+    window->reloaded_after_crash_ = now;
+    webkit_web_view_reload(view);
+    return;
+  }
+  std::fprintf(stderr, "[Tovi] The web process of window %s ended again (%s) at %s; showing an error page\n",
+               window->label_.c_str(), termination_reason(reason), address.c_str());
+  window->reloaded_after_crash_.reset();
+  webkit_web_view_load_alternate_html(view, kPageStoppedHtml, address.c_str(), nullptr);
 }
 
 // The page closed its window (window.close() in a window a script opened): close it as the title
@@ -305,14 +354,36 @@ void GtkWebWindow::on_view_close(WebKitWebView*, gpointer self) {
 gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                         gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !window->spec_.on_navigation) return FALSE;
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (window->open_in_new_window(action)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (!window->spec_.on_navigation) return FALSE;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   if (window->spec_.on_navigation(uri ? uri : "")) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+bool GtkWebWindow::open_in_new_window(WebKitNavigationAction* action) {
+  if (!spec_.on_new_window ||
+      webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+      webkit_navigation_action_get_mouse_button(action) != GDK_BUTTON_PRIMARY ||
+      !(webkit_navigation_action_get_modifiers(action) & (GDK_CONTROL_MASK | GDK_SHIFT_MASK))) {
+    return false;
+  }
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (!uri) return false;
+  // No opener: like a browser's new tab, the window loads the address itself. When nobody takes
+  // the request, the click goes on as a plain one.
+  auto response = spec_.on_new_window(uri, PopupFeatures{});
+  const auto* create = std::get_if<NewWindowCreate>(&response);
+  return create && create->window;
 }
 
 void GtkWebWindow::on_inspector_closed(WebKitWebInspector*, gpointer self) {
@@ -570,6 +641,13 @@ Status<> GtkWebWindow::start_dragging() {
     if (!pointer) return unexpected(std::string("no pointer to drag the window with"));
     int x = 0;
     int y = 0;
+    GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (!shown) return unexpected(std::string("the window is not on screen"));
+    GdkModifierType buttons{};
+    gdk_device_get_state(pointer, shown, nullptr, &buttons);
+    // The press may be over by the time the page's request arrives; a move begun then would wait
+    // for the next release (GTK's own move, without a window manager) and take the next click.
+    if (!(buttons & GDK_BUTTON1_MASK)) return kOk;
     gdk_device_get_position(pointer, nullptr, &x, &y);
     gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
     return kOk;

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,9 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   Status<> build();
   void add_scripts(WebKitUserContentManager* manager);
   void connect_signals();
+  // A link clicked with Ctrl or Shift asks for a new window, as in other engines; true when one
+  // took it.
+  bool open_in_new_window(WebKitNavigationAction* action);
   template <class F>
   auto on_main(F&& job) const;
 
@@ -97,6 +101,7 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
   static void on_ready_to_show(WebKitWebView*, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -119,6 +124,8 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   std::optional<Theme> theme_;
   LogicalSize last_size_{};
   LogicalPosition last_position_{};
+  // When the page was last loaded again after its web process ended.
+  std::optional<std::chrono::steady_clock::time_point> reloaded_after_crash_;
 };
 
 }  // namespace tovi::shell::gtk

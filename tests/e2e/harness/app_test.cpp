@@ -101,6 +101,11 @@ AppProcess& AppTest::launch(Build build) {
   const char* executable = TOVI_E2E_APP;
   if (build == Build::StartHidden) executable = TOVI_E2E_APP_START_HIDDEN;
   if (build == Build::MultiWindow) executable = TOVI_E2E_APP_MULTI_WINDOW;
+  if (build == Build::NewWindow) executable = TOVI_E2E_APP_NEW_WINDOW;
+  return launch(std::filesystem::path(executable));
+}
+
+AppProcess& AppTest::launch(const std::filesystem::path& executable) {
   const auto log_stem = home_ / ("run-" + std::to_string(runs_.size() + 1));
   runs_.push_back(std::make_unique<AppProcess>(executable, environment(), log_stem));
   return *runs_.back();

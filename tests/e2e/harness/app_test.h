@@ -25,6 +25,7 @@ enum class Build {
   Standard,     // tests/e2e/tovi.test.json: the tray on
   StartHidden,  // tests/e2e/tovi.start-hidden.json: the tray on and start_to_tray
   MultiWindow,  // tests/e2e/tovi.multi-window.json: the tray on and multi_window
+  NewWindow,    // tests/e2e/tovi.new-window.json: the tray on and new_window
 };
 
 // Bounds of the waits: a cold engine start on a busy machine, and one step after it.
@@ -41,6 +42,7 @@ class AppTest : public ::testing::Test {
 
   // Starts the executable for the temporary user; it runs until the test ends at the latest.
   AppProcess& launch(Build build = Build::Standard);
+  AppProcess& launch(const std::filesystem::path& executable);
   // The window of `app` with this title once it exists and is on screen.
   std::optional<TopLevel> wait_until_shown(AppProcess& app, const std::string& title,
                                            std::chrono::milliseconds timeout = kStepTimeout);

@@ -80,6 +80,20 @@ void TestSite::configure(httplib::Server& server, const std::filesystem::path& p
   server.Get("/attachment", [this](const httplib::Request& request, httplib::Response& response) {
     serve_attachment(request, response);
   });
+  server.Get("/to-file", [this](const httplib::Request&, httplib::Response& response) {
+    bool redirect = false;
+    {
+      std::lock_guard lock(mutex_);
+      redirect = file_redirects_left_ > 0;
+      if (redirect) --file_redirects_left_;
+    }
+    response.set_header("Cache-Control", "no-store");
+    if (redirect) {
+      response.set_redirect("file:///etc/passwd");
+    } else {
+      response.set_content("<!doctype html><p>A frame</p>", "text/html; charset=utf-8");
+    }
+  });
   server.Get("/held.png", [this](const httplib::Request&, httplib::Response& response) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return held_released_; });
@@ -124,6 +138,11 @@ void TestSite::release_held() {
     held_released_ = true;
   }
   changed_.notify_all();
+}
+
+void TestSite::redirect_to_file(int times) {
+  std::lock_guard lock(mutex_);
+  file_redirects_left_ = times;
 }
 
 void TestSite::forget() {

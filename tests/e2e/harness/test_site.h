@@ -35,6 +35,9 @@ class TestSite {
   // The page that the configured address "/" answers with (the address stays "/").
   void serve_at_root(std::string page);
 
+  // The next `times` requests of GET /to-file are answered with a redirect to file:///etc/passwd,
+  // which the engine ends the requesting page's web process for; later ones with a small page.
+  void redirect_to_file(int times);
   // GET /held.png answers only after this (or when the site stops): a page with that image does not
   // finish loading before. So does the body of GET /attachment?hold=1.
   void release_held();
@@ -62,6 +65,7 @@ class TestSite {
   std::condition_variable changed_;
   std::string root_page_ = "start.html";
   bool held_released_ = false;
+  int file_redirects_left_ = 0;
   std::map<std::string, std::string> reports_;
   std::vector<std::string> requests_;
   std::filesystem::path pages_;

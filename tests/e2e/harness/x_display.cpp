@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
 #include <stdexcept>
@@ -98,7 +99,7 @@ void XDisplay::request_close(XWindowId window) {
   XFlush(display_);
 }
 
-void XDisplay::click(XWindowId window, int x, int y) {
+void XDisplay::move_pointer(XWindowId window, int x, int y) {
   int root_x = 0, root_y = 0;
   Window child = 0;
   XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &root_x, &root_y, &child);
@@ -106,9 +107,47 @@ void XDisplay::click(XWindowId window, int x, int y) {
   XFlush(display_);
   // The toolkit sees the pointer arrive before the button goes down, like a real hand.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+void XDisplay::click(XWindowId window, int x, int y, Held held) {
+  move_pointer(window, x, y);
+  KeyCode key = 0;
+  if (held != Held::Nothing) {
+    key = XKeysymToKeycode(display_, held == Held::Control ? XK_Control_L : XK_Shift_L);
+    XTestFakeKeyEvent(display_, key, True, CurrentTime);
+  }
   XTestFakeButtonEvent(display_, 1, True, CurrentTime);
   XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+  if (key != 0) XTestFakeKeyEvent(display_, key, False, CurrentTime);
   XFlush(display_);
+}
+
+void XDisplay::double_click(XWindowId window, int x, int y) {
+  move_pointer(window, x, y);
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+}
+
+std::optional<Geometry> XDisplay::geometry(XWindowId window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display_, window, &attributes)) return std::nullopt;
+  int root_x = 0, root_y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &root_x, &root_y, &child);
+  return Geometry{root_x, root_y, attributes.width, attributes.height};
+}
+
+std::optional<std::pair<std::string, std::string>> XDisplay::wm_class(XWindowId window) {
+  XClassHint hint{};
+  if (!XGetClassHint(display_, window, &hint)) return std::nullopt;
+  std::pair<std::string, std::string> names{hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : ""};
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return names;
 }
 
 std::uint32_t XDisplay::pixel(XWindowId window, int x, int y) {

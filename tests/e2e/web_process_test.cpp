@@ -1,0 +1,70 @@
+// A page whose web process the engine ends (here: a frame redirected to a local file, which the
+// engine stops the process for): the window loads the page once more, and shows a short error page
+// when the process ends again at once. Either way a diagnostic line gives the reason.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "app_test.h"
+
+namespace tovi::e2e {
+namespace {
+
+constexpr std::uint32_t kPageBackground = 0x1f6feb;
+constexpr std::uint32_t kErrorPageBackground = 0xf6f6f6;
+
+class WebProcessTest : public AppTest {
+ protected:
+  // Starts the application on a page whose frame is redirected to a local file `redirects` times,
+  // and waits for its main window (the fallback shows it even when the page never loads).
+  void start(int redirects) {
+    site().serve_at_root("frame-to-file.html");
+    site().redirect_to_file(redirects);
+    app_ = &launch();
+    window_ = wait_until_shown(*app_, kMainTitle, kStartTimeout);
+  }
+  long page_requests() {
+    const auto seen = site().requests();
+    return std::count(seen.begin(), seen.end(), "/");
+  }
+  bool logged(const std::string& text) {
+    return eventually([&] { return app_->stderr_text().find(text) != std::string::npos; }, kStepTimeout);
+  }
+  // Whether the window comes to show `colour` where the page's background is.
+  ::testing::AssertionResult shows(std::uint32_t colour) {
+    if (eventually([&] { return display().pixel(window_->id, 10, 300) == colour; }, kStepTimeout)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << std::hex << "pixel is 0x" << display().pixel(window_->id, 10, 300);
+  }
+
+  AppProcess* app_ = nullptr;
+  std::optional<TopLevel> window_;
+};
+
+TEST_F(WebProcessTest, EndedOnceTheWindowLoadsThePageAgain) {
+  start(1);
+  ASSERT_TRUE(window_);
+  EXPECT_TRUE(logged("[Tovi] The web process of window tovi ended (it crashed)")) << app_->stderr_text();
+  EXPECT_TRUE(eventually([&] { return page_requests() == 2; }, kStepTimeout)) << "not loaded again";
+  EXPECT_TRUE(shows(kPageBackground));
+  // The page stays: no second end, no further load.
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(page_requests(), 2);
+  EXPECT_EQ(app_->stderr_text().find("ended again"), std::string::npos) << app_->stderr_text();
+}
+
+TEST_F(WebProcessTest, EndedAgainAtOnceTheWindowShowsAnErrorPage) {
+  start(1000);
+  ASSERT_TRUE(window_);
+  EXPECT_TRUE(logged("[Tovi] The web process of window tovi ended again (it crashed)")) << app_->stderr_text();
+  EXPECT_TRUE(shows(kErrorPageBackground));
+  // Loaded once more, then no more: no loop.
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(page_requests(), 2);
+  EXPECT_TRUE(app_->running());
+}
+
+}  // namespace
+}  // namespace tovi::e2e
