@@ -9,6 +9,12 @@ namespace {
 
 using namespace std::string_literals;
 
+std::string repeat(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 struct NameCase {
   std::string proposed;
   std::string expected;
@@ -24,6 +30,7 @@ TEST_P(SanitizeFileName, GivesPlainNameInsideTheFolder) {
   EXPECT_EQ(name.find_first_of("/\\"s + '\0'), std::string::npos);
   EXPECT_NE(name, ".");
   EXPECT_NE(name, "..");
+  EXPECT_LE(name.size(), kMaxFileNameBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,7 +68,18 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"line\nbreak.txt", "line_break.txt"},
         NameCase{"a\u009b.txt", "a_.txt"},
         // Bytes that are not UTF-8 are left to the file system, which takes any byte but '/' and NUL.
-        NameCase{"\xff.txt", "\xff.txt"}));
+        NameCase{"\xff.txt", "\xff.txt"},
+        // Bidirectional controls, which make "invoice\u202Efdp.exe" show as "invoiceexe.pdf".
+        NameCase{"invoice\u202Efdp.exe", "invoice_fdp.exe"},
+        NameCase{"\u061C\u200E\u200F\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069.txt", "____________.txt"},
+        // Their neighbours are ordinary characters.
+        NameCase{"a\u200D\u2029b\u2070.txt", "a\u200D\u2029b\u2070.txt"},
+        // Longer than the file systems take: the stem gives way, on a character boundary.
+        NameCase{std::string(300, 'a') + ".pdf", std::string(251, 'a') + ".pdf"},
+        NameCase{repeat("\u00e9", 150) + ".txt", repeat("\u00e9", 125) + ".txt"},
+        NameCase{std::string(255, 'a'), std::string(255, 'a')},
+        // An extension too long to keep: the name is cut at the limit.
+        NameCase{"a." + std::string(300, 'x'), "a." + std::string(253, 'x')}));
 
 }  // namespace
 }  // namespace tovi::util

@@ -8,22 +8,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "util/file_name.h"
+
 namespace tovi::util {
 
 namespace {
-
-struct NameParts {
-  std::string_view stem;
-  std::optional<std::string_view> extension;
-};
-
-// The extension is the text after the last '.', unless that '.' is the first character (".env")
-// or the name is "..".
-NameParts split_extension(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || name == "..") return {name, std::nullopt};
-  return {name.substr(0, dot), name.substr(dot + 1)};
-}
 
 // An unsigned 32-bit decimal number: digits, optionally after one '+'.
 std::optional<std::uint32_t> parse_counter(std::string_view text) {
@@ -35,22 +24,30 @@ std::optional<std::uint32_t> parse_counter(std::string_view text) {
   return value;
 }
 
+// The stem without its counter ("a-7" -> "a") and the counter that comes next ("-8"), or the
+// stem itself and "-1"; nullopt when the counter is the largest 32-bit value.
+std::optional<std::pair<std::string_view, std::string>> count_on(std::string_view stem) {
+  const std::size_t hyphen = stem.rfind('-');
+  const auto counter = hyphen == std::string_view::npos ? std::nullopt : parse_counter(stem.substr(hyphen + 1));
+  if (!counter) return std::pair{stem, std::string("-1")};
+  if (*counter == std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return std::pair{stem.substr(0, hyphen), "-" + std::to_string(*counter + 1)};
+}
+
 }  // namespace
 
 std::optional<std::string> next_download_file_name(std::string_view name) {
   const NameParts parts = split_extension(name);
-  std::string stem;
-  const std::size_t hyphen = parts.stem.rfind('-');
-  const auto counter =
-      hyphen == std::string_view::npos ? std::nullopt : parse_counter(parts.stem.substr(hyphen + 1));
-  if (counter) {
-    if (*counter == std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-    stem.append(parts.stem.substr(0, hyphen)).append("-").append(std::to_string(*counter + 1));
-  } else {
-    stem.append(parts.stem).append("-1");
-  }
-  if (parts.extension) stem.append(".").append(*parts.extension);
-  return stem;
+  const auto next = count_on(parts.stem);
+  if (!next) return std::nullopt;
+  std::string tail = next->second;
+  if (parts.extension) tail.append(".").append(*parts.extension);
+  // Within the file name limit, the stem giving way to the counter and the extension.
+  if (auto fitted = fit_file_name(next->first, tail)) return fitted;
+  // An extension too long to leave room: the counter goes at the end of the whole name.
+  const auto whole = count_on(name);
+  if (!whole) return std::nullopt;
+  return fit_file_name(whole->first, whole->second);
 }
 
 std::string unique_download_path(const std::string& path) {

@@ -14,7 +14,9 @@ namespace tovi::util {
 
 // The file name tried after `name` is taken: "a.pdf" -> "a-1.pdf", "a-1.pdf" -> "a-2.pdf",
 // "archive.tar.gz" -> "archive.tar-1.gz", ".env" -> ".env-1". nullopt when the numeric suffix is
-// already the largest 32-bit value, so that no further name exists.
+// already the largest 32-bit value, so that no further name exists. The name stays within the
+// file name limit: the stem gives way to the counter, keeping the extension (or, where the
+// extension leaves no room, the counter goes at the very end).
 std::optional<std::string> next_download_file_name(std::string_view name);
 
 // `path` when nothing exists there, else the first free name counting on from it. Returns `path`

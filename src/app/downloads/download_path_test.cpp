@@ -15,9 +15,15 @@ namespace tovi::util {
 namespace {
 
 struct NextNameCase {
-  const char* name;
+  std::string name;
   std::optional<std::string> next;
 };
+
+std::string repeat(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
 
 class NextDownloadFileName : public testing::TestWithParam<NextNameCase> {};
 
@@ -43,7 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
                     NextNameCase{"..", "..-1"},
                     NextNameCase{"x-4294967294.bin", "x-4294967295.bin"},
                     NextNameCase{"x-4294967296.bin", "x-4294967296-1.bin"},
-                    NextNameCase{"x-4294967295.bin", std::nullopt}));
+                    NextNameCase{"x-4294967295.bin", std::nullopt},
+                    // At the file name limit, the stem gives way to the counter.
+                    NextNameCase{std::string(251, 'a') + ".bin", std::string(249, 'a') + "-1.bin"},
+                    NextNameCase{std::string(249, 'a') + "-9.bin", std::string(248, 'a') + "-10.bin"},
+                    NextNameCase{repeat("\u00e9", 125) + ".bin", repeat("\u00e9", 124) + "-1.bin"},
+                    // An extension that leaves no room: the counter goes at the end of the name.
+                    NextNameCase{"x." + std::string(253, 'e'), "x." + std::string(251, 'e') + "-1"},
+                    NextNameCase{"x." + std::string(251, 'e') + "-1", "x." + std::string(251, 'e') + "-2"},
+                    NextNameCase{"x." + std::string(250, 'e') + "-9", "x." + std::string(250, 'e') + "-10"}));
 
 class UniqueDownloadPath : public testing::Test {
  protected:
@@ -62,6 +76,19 @@ TEST_F(UniqueDownloadPath, TakenNamesCountUp) {
   EXPECT_EQ(unique_download_path(path_of("a.pdf")), path_of("a-1.pdf"));
   create("a-1.pdf");
   EXPECT_EQ(unique_download_path(path_of("a.pdf")), path_of("a-2.pdf"));
+}
+
+// Names at the limit: each copy gets a name the file system takes, none of them twice.
+TEST_F(UniqueDownloadPath, NamesAtTheLimitCountUpAndCanBeCreated) {
+  for (const std::string& name : {std::string(251, 'a') + ".bin", "x." + std::string(253, 'e')}) {
+    SCOPED_TRACE(name.substr(0, 8));
+    for (int copy = 0; copy < 12; ++copy) {
+      const std::string path = unique_download_path(path_of(name));
+      const auto created = create_new_file(path);
+      ASSERT_TRUE(created.ok()) << copy << ": " << created.error().message();
+    }
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 24);
 }
 
 TEST_F(UniqueDownloadPath, DanglingSymbolicLinkCountsAsTaken) {
