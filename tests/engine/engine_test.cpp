@@ -167,7 +167,7 @@ const attempt = (command, args) => window.__TOVI__.invoke(command, args)
   report('top', { order: window.__order, calls,
                   whoami: await window.__TOVI__.invoke('whoami') });
 })();
-</script>)", "session=abc123; Path=/; HttpOnly");
+</script>)", "session=abc123; Path=/; HttpOnly; SameSite=Strict");
     granted_->page("/same.html", report + R"(<script>
 report('same', { order: window.__order, object: typeof window.__TOVI__ });
 </script>)");
@@ -322,6 +322,7 @@ TEST_F(Engine, GrantedPageScriptsAndCommands) {
   EXPECT_EQ((*on_main)[0].name, "session");
   EXPECT_EQ((*on_main)[0].value, "abc123");
   EXPECT_TRUE((*on_main)[0].http_only);
+  EXPECT_EQ((*on_main)[0].same_site, SameSite::Strict);
   std::optional<Result<std::vector<Cookie>>> from_worker;
   std::atomic<bool> asked{false};
   app_->executor().spawn([&] {

@@ -22,32 +22,63 @@ std::string entry(const Parts&... parts) {
 
 // ---- executor ----
 
-void FakeExecutor::spawn(Task task) { ready_.push_back(std::move(task)); }
-void FakeExecutor::spawn_blocking(Task task) { ready_.push_back(std::move(task)); }
-void FakeExecutor::post_to_main(Task task) { ready_.push_back(std::move(task)); }
+void FakeExecutor::spawn(Task task) { post_to_main(std::move(task)); }
+void FakeExecutor::spawn_blocking(Task task) { post_to_main(std::move(task)); }
+void FakeExecutor::post_to_main(Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    ready_.push_back(std::move(task));
+  }
+  queued_.notify_all();
+}
 void FakeExecutor::spawn_after(std::chrono::milliseconds delay, Task task) {
+  std::lock_guard lock(mutex_);
   timers_.emplace(now_ + delay, std::move(task));
+}
+
+std::optional<Task> FakeExecutor::take_ready() {
+  std::lock_guard lock(mutex_);
+  if (ready_.empty()) return std::nullopt;
+  Task task = std::move(ready_.front());
+  ready_.pop_front();
+  return task;
 }
 
 std::size_t FakeExecutor::run_ready() {
   std::size_t ran = 0;
-  while (!ready_.empty()) {
-    Task task = std::move(ready_.front());
-    ready_.pop_front();
-    task();
+  while (auto task = take_ready()) {
+    (*task)();
     ++ran;
   }
   return ran;
 }
 
+bool FakeExecutor::run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    run_ready();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // `done` may turn true without a task (a file appears): look again every few milliseconds.
+    std::unique_lock lock(mutex_);
+    queued_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)),
+                       [this] { return !ready_.empty(); });
+  }
+}
+
 void FakeExecutor::advance(std::chrono::milliseconds by) {
   const auto until = now_ + by;
   run_ready();
-  while (!timers_.empty() && timers_.begin()->first <= until) {
-    auto due = timers_.begin();
-    now_ = due->first;
-    Task task = std::move(due->second);
-    timers_.erase(due);
+  while (true) {
+    Task task;
+    {
+      std::lock_guard lock(mutex_);
+      if (timers_.empty() || timers_.begin()->first > until) break;
+      auto due = timers_.begin();
+      now_ = due->first;
+      task = std::move(due->second);
+      timers_.erase(due);
+    }
     task();
     run_ready();
   }

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 namespace tovi::shell::fake {
 
 // Runs nothing by itself: run_ready() runs what is due, advance() moves the virtual clock.
+// Tasks may be queued from any thread (a real I/O thread, say); they run on the test's thread.
 class FakeExecutor : public Executor {
  public:
   void spawn(Task task) override;
@@ -30,12 +34,19 @@ class FakeExecutor : public Executor {
 
   // Runs queued tasks (and tasks they queue) until none is ready. Returns how many ran.
   std::size_t run_ready();
+  // Runs tasks as they are queued until `done` holds (looked at after each task and every few
+  // milliseconds) or `timeout` has passed; whether it held.
+  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
   // Moves the clock by `by`, running timers as they fall due (in due order) and ready tasks.
   void advance(std::chrono::milliseconds by);
   std::chrono::milliseconds now() const { return now_; }
   std::size_t pending_timers() const { return timers_.size(); }
 
  private:
+  std::optional<Task> take_ready();
+
+  std::mutex mutex_;
+  std::condition_variable queued_;
   std::deque<Task> ready_;
   std::multimap<std::chrono::milliseconds, Task> timers_;
   std::chrono::milliseconds now_{0};

@@ -86,7 +86,7 @@ void run_download_file(shell::App& app, const shell::InvokeCall& call) {
   if (!args.ok()) return responder.reject(args.error());
   auto params = read_params(*args, read_download_file_params);
   if (!params.ok()) return responder.reject(params.error());
-  answer(responder, download_file(app, *call.window, *params));
+  start_download(app, call.window, std::move(params).value(), responder);
 }
 
 enum class Command {

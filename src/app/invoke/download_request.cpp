@@ -1,5 +1,7 @@
 #include "app/invoke/download_request.h"
 
+#include <libpsl.h>
+
 #include "shell/window.h"
 
 namespace tovi::app {
@@ -49,17 +51,33 @@ std::optional<std::string> trusted_page_url(const std::optional<std::string>& pa
   return page->href();
 }
 
-std::optional<std::string> cookie_header(shell::Window& window, const url::Url& address) {
+std::string schemeful_site(const url::Url& address) {
+  const std::string host = address.hostname();
+  const std::size_t last_label = host.rfind('.') == std::string::npos ? 0 : host.rfind('.') + 1;
+  // An IPv6 address, or an IPv4 one (a host whose last label is a number is one).
+  const bool is_ip = host.starts_with('[') ||
+                     (last_label < host.size() && host.find_first_not_of("0123456789", last_label) == std::string::npos);
+  const char* registrable = nullptr;
+  if (!is_ip && !host.empty()) {
+    // The newest list on the system, else the library's own copy; loaded once for the process.
+    static const psl_ctx_t* const suffixes = psl_latest(nullptr);
+    registrable = psl_registrable_domain(suffixes ? suffixes : psl_builtin(), host.c_str());
+  }
+  return std::string(address.scheme()) + "://" + (registrable ? registrable : host);
+}
+
+std::optional<std::string> cookie_header(shell::Window& window, const url::Url& address, bool same_site) {
   auto cookies = window.webview().cookies_for(address.href());
   if (!cookies.ok() || cookies->empty()) return std::nullopt;
   std::string header;
   for (const auto& cookie : *cookies) {
+    if (cookie.same_site == shell::SameSite::Strict && !same_site) continue;
     if (!header.empty()) header += "; ";
     header += cookie.name;
     header += '=';
     header += cookie.value;
   }
-  if (!is_valid_header_value(header)) return std::nullopt;
+  if (header.empty() || !is_valid_header_value(header)) return std::nullopt;
   return header;
 }
 

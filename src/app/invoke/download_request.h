@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/invoke/download_client.h"
+#include "app/downloads/transfer_loop.h"
 #include "url/url.h"
 
 namespace tovi::shell {
@@ -23,9 +23,15 @@ bool is_valid_header_value(std::string_view value);
 std::optional<std::string> trusted_page_url(const std::optional<std::string>& page_url,
                                             const std::optional<url::Url>& current);
 
+// The site of an address as browsers compare them for cookies: its scheme and its registrable
+// domain (by the Public Suffix List), or its host where it has none (an IP address, localhost).
+std::string schemeful_site(const url::Url& address);
+
 // "name=value; name=value" from the web view's cookies for `address`, in its order; none when the
-// query fails, finds no cookie, or the result is not a valid header value.
-std::optional<std::string> cookie_header(shell::Window& window, const url::Url& address);
+// query fails, finds no cookie, or the result is not a valid header value. As for a link the
+// user follows (a top-level navigation by GET): SameSite=Strict cookies go only when `same_site`,
+// that is when the request is same-site with the page that started it.
+std::optional<std::string> cookie_header(shell::Window& window, const url::Url& address, bool same_site);
 
 // The whole header set of one request: Cookie, User-Agent (when a valid value) and Referer.
 HttpHeaders download_request_headers(const std::optional<std::string>& cookie,

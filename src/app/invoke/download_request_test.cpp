@@ -7,10 +7,11 @@
 namespace tovi::app {
 namespace {
 
-shell::Cookie cookie(std::string name, std::string value) {
+shell::Cookie cookie(std::string name, std::string value, shell::SameSite same_site = shell::SameSite::Lax) {
   shell::Cookie c;
   c.name = std::move(name);
   c.value = std::move(value);
+  c.same_site = same_site;
   return c;
 }
 
@@ -83,23 +84,64 @@ TEST(TrustedPageUrl, OnlyTheShownOrigin) {
   }
 }
 
-TEST(CookieHeader, JoinsInTheWebViewsOrder) {
+// One window of the fake shell, whose web view answers the cookie queries.
+struct CookieHeader : testing::Test {
+  void SetUp() override {
+    shell::WindowSpec spec;
+    spec.label = "tovi";
+    auto built = app.build_window(std::move(spec));
+    ASSERT_TRUE(built.ok());
+    window = *built;
+    fake = app.fake_window("tovi");
+  }
   shell::fake::FakeApp app{shell::AppBuilder{}};
-  shell::WindowSpec spec;
-  spec.label = "tovi";
-  auto window = app.build_window(std::move(spec));
-  ASSERT_TRUE(window.ok());
-  auto fake = app.fake_window("tovi");
+  shell::WindowHandle window;
+  std::shared_ptr<shell::fake::FakeWindow> fake;
+};
+
+TEST_F(CookieHeader, JoinsInTheWebViewsOrder) {
   const auto address = parse("https://a.example/f");
 
-  EXPECT_FALSE(cookie_header(**window, address));
+  EXPECT_FALSE(cookie_header(*window, address, true));
   fake->cookies = {cookie("a", "1"), cookie("b", "2")};
-  EXPECT_EQ(cookie_header(**window, address), "a=1; b=2");
+  EXPECT_EQ(cookie_header(*window, address, true), "a=1; b=2");
   EXPECT_EQ(fake->log.back(), "cookies_for https://a.example/f");
   fake->cookies = {cookie("a", "1\r\nX: y")};
-  EXPECT_FALSE(cookie_header(**window, address));
+  EXPECT_FALSE(cookie_header(*window, address, true));
   fake->fail_with = "gone";
-  EXPECT_FALSE(cookie_header(**window, address));
+  EXPECT_FALSE(cookie_header(*window, address, true));
+}
+
+// As for a link the user follows: Lax and None cookies go to any site, Strict ones only to the
+// page's own site.
+TEST_F(CookieHeader, StrictCookiesOnlyForSameSiteRequests) {
+  fake->cookies = {cookie("lax", "1"), cookie("strict", "2", shell::SameSite::Strict),
+                   cookie("none", "3", shell::SameSite::None)};
+  const auto address = parse("https://a.example/f");
+  EXPECT_EQ(cookie_header(*window, address, true), "lax=1; strict=2; none=3");
+  EXPECT_EQ(cookie_header(*window, address, false), "lax=1; none=3");
+  fake->cookies = {cookie("strict", "2", shell::SameSite::Strict)};
+  EXPECT_FALSE(cookie_header(*window, address, false));
+}
+
+TEST(SchemefulSite, SchemeAndRegistrableDomain) {
+  struct Case {
+    const char* address;
+    const char* site;
+  };
+  const Case cases[] = {
+      {"https://a.example.com/x", "https://example.com"},
+      {"https://b.a.example.com:8443/x", "https://example.com"},
+      {"http://a.example.com/x", "http://example.com"},
+      {"https://shop.example.co.uk/", "https://example.co.uk"},
+      {"https://user.github.io/", "https://user.github.io"},
+      {"https://github.io/", "https://github.io"},
+      {"https://localhost:3000/", "https://localhost"},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1"},
+      {"http://[::1]:8080/", "http://[::1]"},
+      {"https://xn--bcher-kva.example/", "https://xn--bcher-kva.example"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(schemeful_site(parse(c.address)), c.site) << c.address;
 }
 
 }  // namespace

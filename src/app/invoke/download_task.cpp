@@ -3,21 +3,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "app/downloads/content_disposition.h"
 #include "app/downloads/download_dir.h"
 #include "app/downloads/download_path.h"
 #include "app/downloads/download_status.h"
-#include "app/invoke/blocking_call.h"
-#include "app/invoke/download_client.h"
+#include "app/downloads/download_transfers.h"
 #include "app/invoke/download_request.h"
 #include "app/invoke/http_status.h"
 #include "app/toast/toast.h"
 #include "shell/app.h"
-#include "shell/window.h"
 #include "url/url.h"
 #include "util/diagnostic.h"
 #include "util/fd.h"
@@ -44,90 +42,81 @@ bool is_visible_ascii(std::string_view text) {
 
 std::string errno_text(int error) { return std::system_category().message(error); }
 
-// What the response head of one request led to.
+// What the response head of the current request led to.
 enum class HeadOutcome { None, Redirect, FinalStatus, CreateFailed, Body };
 
-class DownloadTask {
+// One download, from the start toast to the answer. Its steps hand over to each other: the
+// caller's task runs the first request's preparation, the transfer loop's I/O thread sees the
+// response (and writes the file), and a new task prepares each redirect and shows the last toast.
+class DownloadTask final : public TransferSink, public std::enable_shared_from_this<DownloadTask> {
  public:
-  DownloadTask(shell::App& app, shell::Window& window, const DownloadFileParams& params)
-      : app_(app), window_(window), params_(params) {}
+  DownloadTask(shell::App& app, shell::WindowHandle window, DownloadFileParams params, shell::Responder responder)
+      : app_(app), window_(std::move(window)), params_(std::move(params)), responder_(std::move(responder)) {}
 
-  Status<> run() {
+  void begin() {
     toast(DownloadStatus::Started);
 
     auto folder = util::resolve_download_dir(app_);
-    if (!folder.ok()) {
-      toast(DownloadStatus::CannotSave);
-      return unexpected(std::move(folder).error());
-    }
+    if (!folder.ok()) return fail(DownloadStatus::CannotSave, std::move(folder).error());
     // The sanitized name has no separator and is never "." or "..": it stays inside the folder.
     folder_ = *folder;
     output_path_ = (folder_ / util::sanitize_file_name(params_.filename)).string();
-    if (!util::is_valid_utf8(output_path_)) return unexpected(std::string("Invalid output path"));
+    if (!util::is_valid_utf8(output_path_)) return fail(std::nullopt, "Invalid output path");
 
     auto address = url::Url::parse_or_error(params_.url);
-    if (!address.ok()) return unexpected("Invalid URL: " + address.error());
+    if (!address.ok()) return fail(std::nullopt, "Invalid URL: " + address.error());
 
-    auto shown = window_.webview().url();
+    auto shown = window_->webview().url();
     const auto current = shown.ok() ? url::Url::parse(*shown) : std::nullopt;
     referrer_source_ = trusted_page_url(params_.page_url, current);
+    // The page's site, for SameSite cookies; unknown (so Strict cookies stay home) without a
+    // page address of the web view's own origin.
+    if (const auto page = referrer_source_ ? url::Url::parse(*referrer_source_) : std::nullopt) {
+      page_site_ = schemeful_site(*page);
+    }
 
-    auto client = download_client();
-    if (!client.ok()) return fail(DownloadStatus::Failed, client.error());
+    auto loop = download_transfers(app_)->loop();
+    if (!loop.ok()) return fail(DownloadStatus::Failed, loop.error());
+    loop_ = std::move(loop).value();
 
-    return fetch(**client, std::move(address).value());
+    request(std::move(address).value());
   }
 
  private:
-  Status<> fetch(DownloadClient& client, url::Url address) {
-    for (unsigned redirects = 0;;) {
-      if (address.scheme() != "http" && address.scheme() != "https") {
-        return fail(DownloadStatus::Failed, "Downloads require an HTTP(S) URL");
-      }
-      const auto headers = download_request_headers(cookie_header(window_, address), params_.user_agent,
-                                                    referrer_source_, address);
-      referrer_source_.reset();
-      for (const auto& [name, value] : headers) {
-        if (name == "Referer") referrer_source_ = value;
-      }
-
-      outcome_ = HeadOutcome::None;
-      auto exchanged = client.get(
-          address.href(), headers, [this](const ResponseHead& head) { return on_head(head); },
-          [this](std::string_view chunk) { return on_chunk(chunk); });
-
-      if (outcome_ == HeadOutcome::Body) return finish_body(exchanged);
-      if (!exchanged.ok()) return fail(DownloadStatus::Failed, exchanged.error().text);
-
-      switch (outcome_) {
-        case HeadOutcome::Redirect: {
-          if (redirects == kMaxDownloadRedirects) {
-            return fail(DownloadStatus::Failed,
-                        "Download exceeded " + std::to_string(kMaxDownloadRedirects) + " redirects");
-          }
-          if (!is_visible_ascii(location_)) {
-            return fail(DownloadStatus::Failed, "Invalid download redirect: failed to convert header to a str");
-          }
-          auto next = url::Url::parse_or_error(location_, &address);
-          if (!next.ok()) return fail(DownloadStatus::Failed, "Invalid download redirect: " + next.error());
-          address = std::move(next).value();
-          ++redirects;
-          continue;
-        }
-        case HeadOutcome::FinalStatus:
-          return fail(DownloadStatus::Failed, "Download failed with HTTP status " + http_status_text(status_));
-        case HeadOutcome::CreateFailed:
-          return fail(DownloadStatus::CannotSave, "Failed to create file: " + create_error_);
-        case HeadOutcome::None:
-          // The exchange ended without a response head the client could hand over.
-          return fail(DownloadStatus::Failed, "Download failed: no response");
-        case HeadOutcome::Body:
-          break;
-      }
+  // Prepares and hands over one request of the redirect chain.
+  void request(url::Url address) {
+    if (address.scheme() != "http" && address.scheme() != "https") {
+      return fail(DownloadStatus::Failed, "Downloads require an HTTP(S) URL");
     }
+    // Same-site only while every address of the redirect chain so far is on the page's site.
+    same_site_ = same_site_ && page_site_ && schemeful_site(address) == *page_site_;
+    auto headers = download_request_headers(cookie_header(*window_, address, same_site_), params_.user_agent,
+                                            referrer_source_, address);
+    referrer_source_.reset();
+    for (const auto& [name, value] : headers) {
+      if (name == "Referer") referrer_source_ = value;
+    }
+    outcome_ = HeadOutcome::None;
+    current_ = std::move(address);
+    loop_->start(TransferRequest{current_->href(), std::move(headers)}, shared_from_this());
   }
 
-  BodyChoice on_head(const ResponseHead& head) {
+  void follow_redirect() {
+    if (redirects_ == kMaxDownloadRedirects) {
+      return fail(DownloadStatus::Failed, "Download exceeded " + std::to_string(kMaxDownloadRedirects) + " redirects");
+    }
+    if (!is_visible_ascii(location_)) {
+      return fail(DownloadStatus::Failed, "Invalid download redirect: failed to convert header to a str");
+    }
+    auto next = url::Url::parse_or_error(location_, &*current_);
+    if (!next.ok()) return fail(DownloadStatus::Failed, "Invalid download redirect: " + next.error());
+    ++redirects_;
+    request(std::move(next).value());
+  }
+
+  // ---- on the transfer loop's I/O thread ----
+
+  BodyChoice on_head(const ResponseHead& head) override {
     status_ = head.status;
     if (is_redirect_status(head.status) && head.location) {
       outcome_ = HeadOutcome::Redirect;
@@ -154,24 +143,24 @@ class DownloadTask {
   }
 
   // Creates the file with create-new semantics, moving on to the next free name while the chosen
-  // one turns out to be taken (by another download, for instance).
+  // one turns out to be taken (by another download, for instance). Quick local calls: they run
+  // on the I/O thread, which never holds up a worker.
   Status<> create_file() {
     std::string candidate = util::unique_download_path(output_path_);
     for (unsigned attempt = 0; attempt < kMaxFileCreationAttempts; ++attempt) {
-      auto opened = run_blocking(app_.executor(), [candidate] { return util::create_new_file(candidate); });
-      if (!opened) return unexpected(std::string("background task failed"));
-      if (opened->ok()) {
-        file_ = std::move(*opened).value();
+      auto opened = util::create_new_file(candidate);
+      if (opened.ok()) {
+        file_ = std::move(opened).value();
         file_path_ = candidate;
         return Ok{};
       }
-      if (opened->error() != std::errc::file_exists) return unexpected(opened->error().message());
+      if (opened.error() != std::errc::file_exists) return unexpected(opened.error().message());
       candidate = util::unique_download_path(candidate);
     }
     return unexpected(std::string("no free download filename"));
   }
 
-  bool on_chunk(std::string_view chunk) {
+  bool on_chunk(std::string_view chunk) override {
     if (const int error = util::write_all(file_.get(), chunk); error != 0) {
       disk_failure_ = "Failed to write chunk: " + errno_text(error);
       return false;
@@ -179,52 +168,94 @@ class DownloadTask {
     return true;
   }
 
-  Status<> finish_body(const Status<ExchangeError>& exchanged) {
-    if (disk_failure_) return remove_partial(DownloadStatus::CannotSave, *disk_failure_);
-    if (!exchanged.ok()) return remove_partial(std::nullopt, "Failed to get chunk: " + exchanged.error().text);
+  void on_end(const TransferEnd& end) override {
+    if (end.kind == TransferEnd::Kind::Cancelled) {
+      // The application is closing: no toast, and nothing waits on the event loop.
+      if (file_) remove_partial();
+      responder_.reject(std::string(kDownloadCancelledText));
+      return;
+    }
+    if (outcome_ == HeadOutcome::Body) return finish_body(end);
+    if (end.kind == TransferEnd::Kind::Failed) return later(DownloadStatus::Failed, end.text);
+    switch (outcome_) {
+      case HeadOutcome::Redirect:
+        // The next request needs the web view's cookies: a task asks for them.
+        app_.executor().spawn([self = shared_from_this()] { self->follow_redirect(); });
+        return;
+      case HeadOutcome::FinalStatus:
+        return later(DownloadStatus::Failed, "Download failed with HTTP status " + http_status_text(status_));
+      case HeadOutcome::CreateFailed:
+        return later(DownloadStatus::CannotSave, "Failed to create file: " + create_error_);
+      case HeadOutcome::None:
+      case HeadOutcome::Body:
+        // The exchange ended without a response head the client could hand over.
+        return later(DownloadStatus::Failed, "Download failed: no response");
+    }
+  }
+
+  void finish_body(const TransferEnd& end) {
+    if (disk_failure_) {
+      remove_partial();
+      return later(DownloadStatus::CannotSave, *disk_failure_);
+    }
+    if (end.kind != TransferEnd::Kind::Complete) {
+      remove_partial();
+      // A network failure shows no toast beyond the start toast.
+      return later(std::nullopt, "Failed to get chunk: " + end.text);
+    }
     // Closing is the last point where a deferred write error can show.
     if (::close(file_.release()) != 0) {
-      return remove_partial(DownloadStatus::CannotSave, "Failed to finish writing file: " + errno_text(errno));
+      const std::string text = "Failed to finish writing file: " + errno_text(errno);
+      remove_partial();
+      return later(DownloadStatus::CannotSave, text);
     }
-    toast(DownloadStatus::Succeeded);
-    return Ok{};
+    later(DownloadStatus::Succeeded, std::nullopt);
   }
 
-  // A network failure shows no toast beyond the start toast; a disk failure shows CannotSave.
-  Status<> remove_partial(std::optional<DownloadStatus> status, std::string text) {
+  void remove_partial() {
     file_ = util::UniqueFd();
-    const std::string path = file_path_;
-    auto removed = run_blocking(app_.executor(), [path] {
-      std::error_code error;
-      std::filesystem::remove(path, error);
-      return error;
-    });
-    if (!removed) {
-      util::print_diagnostic("Failed to remove partial download " + path + ": background task failed");
-    } else if (*removed) {
-      util::print_diagnostic("Failed to remove partial download " + path + ": " + removed->message());
-    }
-    if (status) toast(*status);
-    return unexpected(std::move(text));
+    std::error_code error;
+    std::filesystem::remove(file_path_, error);
+    if (error) util::print_diagnostic("Failed to remove partial download " + file_path_ + ": " + error.message());
   }
 
-  Status<> fail(DownloadStatus status, std::string text) {
-    toast(status);
-    return unexpected(std::move(text));
+  // ---- endings ----
+
+  // The last toast and the answer, from a task: a toast waits for the event loop.
+  void later(std::optional<DownloadStatus> status, std::optional<std::string> failure) {
+    app_.executor().spawn([self = shared_from_this(), status, failure = std::move(failure)]() mutable {
+      if (status) self->toast(*status);
+      if (failure) {
+        self->responder_.reject(std::move(*failure));
+      } else {
+        self->responder_.resolve_null();
+      }
+    });
+  }
+
+  void fail(std::optional<DownloadStatus> status, std::string text) {
+    if (status) toast(*status);
+    responder_.reject(std::move(text));
   }
 
   void toast(DownloadStatus status) {
     const auto language = params_.language ? std::optional<std::string_view>(*params_.language) : std::nullopt;
-    util::show_toast(window_, util::download_status_text(status, language));
+    util::show_toast(*window_, util::download_status_text(status, language));
   }
 
   shell::App& app_;
-  shell::Window& window_;
-  const DownloadFileParams& params_;
+  const shell::WindowHandle window_;
+  const DownloadFileParams params_;
+  shell::Responder responder_;
+  std::shared_ptr<TransferLoop> loop_;
 
   std::filesystem::path folder_;
   std::string output_path_;
   std::optional<std::string> referrer_source_;
+  std::optional<url::Url> current_;
+  unsigned redirects_ = 0;
+  std::optional<std::string> page_site_;
+  bool same_site_ = true;
 
   // Set by the callbacks of the request in progress.
   HeadOutcome outcome_ = HeadOutcome::None;
@@ -238,8 +269,9 @@ class DownloadTask {
 
 }  // namespace
 
-Status<> download_file(shell::App& app, shell::Window& window, const DownloadFileParams& params) {
-  return DownloadTask(app, window, params).run();
+void start_download(shell::App& app, shell::WindowHandle window, DownloadFileParams params,
+                    shell::Responder responder) {
+  std::make_shared<DownloadTask>(app, std::move(window), std::move(params), std::move(responder))->begin();
 }
 
 }  // namespace tovi::app

@@ -14,23 +14,28 @@
 #include <mutex>
 #include <thread>
 
+#include "app/downloads/download_transfers.h"
 #include "app/invoke/dispatcher.h"
+#include "app/invoke/download_task.h"
 #include "app/state/multi_window_state.h"
 #include "fake_shell.h"
 #include "json/writer.h"
+#include "raw_http_server.h"
 #include "util/temp_dir_for_tests.h"
 
 namespace tovi::app {
 namespace {
 
-shell::Cookie cookie(std::string name, std::string value) {
+shell::Cookie cookie(std::string name, std::string value, shell::SameSite same_site = shell::SameSite::Lax) {
   shell::Cookie c;
   c.name = std::move(name);
   c.value = std::move(value);
+  c.same_site = same_site;
   return c;
 }
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using shell::fake::FakeApp;
 using shell::fake::InvokeAnswer;
 
@@ -129,6 +134,9 @@ struct DownloadFixture : ::testing::Test {
     server.start();
   }
 
+  // What the application's exit does; the fake app has no event loop to send it.
+  void TearDown() override { shutdown_downloads(*app); }
+
   const fs::path& folder() { return temp.path(); }
 
   void set_download_dir(std::string dir) {
@@ -147,8 +155,9 @@ struct DownloadFixture : ::testing::Test {
     args += extra + "}}";
     const auto at_once = app->invoke("tovi", "download_file", args);
     EXPECT_FALSE(at_once.answered);  // the task answers
-    app->fake_executor().run_ready();
-    return *app->answers.back();
+    const auto answer = app->answers.back();
+    EXPECT_TRUE(app->fake_executor().run_until([&] { return answer->answered; }, 20s)) << "no answer for " << url;
+    return *answer;
   }
 
   // The toasts the task showed, in order.
@@ -250,6 +259,29 @@ TEST_F(DownloadFixture, TheServersNameWinsCleanedUpLikeThePagesName) {
   }
   EXPECT_EQ(files().size(), std::size(cases));
   EXPECT_FALSE(fs::exists(folder().parent_path() / "escape.pdf"));
+}
+
+// Names the page proposes: too long for the file system, or turned around by bidirectional
+// controls. Each is saved twice.
+TEST_F(DownloadFixture, ProposedNamesAreShortenedAndDefused) {
+  struct Case {
+    std::string proposed;
+    std::string first;
+    std::string second;
+  };
+  const Case cases[] = {
+      {std::string(300, 'a') + ".pdf", std::string(251, 'a') + ".pdf", std::string(249, 'a') + "-1.pdf"},
+      {std::string(251, 'b') + ".pdf", std::string(251, 'b') + ".pdf", std::string(249, 'b') + "-1.pdf"},
+      {"invoice\u202Efdp.exe", "invoice_fdp.exe", "invoice_fdp-1.exe"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& saved : {c.first, c.second}) {
+      const auto answer = download(server.origin() + "/file/x", c.proposed);
+      EXPECT_TRUE(answer.ok) << answer.payload;
+      EXPECT_EQ(read(folder() / saved), "body of x") << saved;
+    }
+  }
+  EXPECT_EQ(files().size(), 2 * std::size(cases));
 }
 
 TEST_F(DownloadFixture, FollowsRedirectsUpToTen) {
@@ -413,6 +445,53 @@ TEST_F(DownloadFixture, CookiesUserAgentAndRefererPerRequest) {
   EXPECT_EQ(queries, (std::vector<std::string>{other.origin() + "/bounce", server.origin() + "/file/final"}));
 }
 
+// A download link the user clicks is a top-level navigation by GET: Lax and None cookies go
+// everywhere, Strict ones only while the request (and every address before it in the redirect
+// chain) is on the page's site. "localhost" and "127.0.0.1" are two sites.
+TEST_F(DownloadFixture, StrictCookiesOnlyToThePagesSite) {
+  LocalServer other;
+  other.server.Get("/file", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("x", "text/plain");
+  });
+  other.server.Get("/bounce", [&](const httplib::Request&, httplib::Response& response) {
+    response.status = 302;
+    response.set_header("Location", server.origin() + "/file/back");
+  });
+  other.start();
+  const std::string other_site = "http://localhost:" + other.origin().substr(other.origin().rfind(':') + 1);
+  window().current_url = server.origin() + "/inbox";
+  window().cookies = {cookie("lax", "1"), cookie("strict", "2", shell::SameSite::Strict),
+                      cookie("none", "3", shell::SameSite::None)};
+  const std::string page = R"(,"page_url":")" + server.origin() + R"(/inbox")";
+  struct Case {
+    std::string url;
+    std::string extra;
+    std::vector<std::string> on_other;  // the Cookie of each request to the other site
+    std::vector<std::string> on_page_site;
+  };
+  const Case cases[] = {
+      {server.origin() + "/file/same", page, {}, {"lax=1; strict=2; none=3"}},
+      {other_site + "/file", page, {"lax=1; none=3"}, {}},
+      // Back on the page's site after a detour: still cross-site.
+      {other_site + "/bounce", page, {"lax=1; none=3"}, {"lax=1; none=3"}},
+      // Without a page address the page's site is unknown.
+      {server.origin() + "/file/no-page", "", {}, {"lax=1; none=3"}},
+  };
+  auto cookies_since = [](LocalServer& s, std::size_t from) {
+    std::vector<std::string> cookies;
+    const auto seen = s.seen();
+    for (std::size_t i = from; i < seen.size(); ++i) cookies.push_back(seen[i].cookie);
+    return cookies;
+  };
+  for (const auto& c : cases) {
+    const std::size_t other_before = other.seen().size();
+    const std::size_t page_site_before = server.seen().size();
+    ASSERT_TRUE(download(c.url, "f", c.extra).ok) << c.url;
+    EXPECT_EQ(cookies_since(other, other_before), c.on_other) << c.url;
+    EXPECT_EQ(cookies_since(server, page_site_before), c.on_page_site) << c.url;
+  }
+}
+
 TEST_F(DownloadFixture, PageUrlOfAnotherOriginGivesNoReferer) {
   window().current_url = server.origin() + "/inbox";
   ASSERT_TRUE(download(server.origin() + "/file/a", "a", R"(,"page_url":"http://evil.example/")").ok);
@@ -436,6 +515,80 @@ TEST_F(DownloadFixture, SharedClientReusesConnections) {
   const auto seen = patient.seen();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].remote_port, seen[1].remote_port);
+}
+
+// A server that stops sending: the stall time, injected short, ends the download as a cut would.
+TEST_F(DownloadFixture, StalledTransferFailsAfterTheStallTime) {
+  ASSERT_TRUE(app->manage(std::make_shared<DownloadTransfers>(TransferOptions{300ms})));
+  test_servers::RawHttpServer stalling(0, 10s);
+  struct Case {
+    std::string path;
+    std::string answer;
+    std::vector<std::string> toasts;
+  };
+  const Case cases[] = {
+      // In the body, after 64 KiB were written to the file.
+      {"/stall", "Failed to get chunk: no data received for 300 ms", {std::string(kStarted)}},
+      // Before any response head.
+      {"/stall-head", "no data received for 300 ms", {std::string(kStarted), std::string(kFailed)}},
+  };
+  for (const auto& c : cases) {
+    window().evaluated.clear();
+    const auto answer = download(stalling.origin() + c.path, "stalled.bin");
+    EXPECT_FALSE(answer.ok) << c.path;
+    EXPECT_EQ(answer.payload, c.answer) << c.path;
+    EXPECT_EQ(toasts(), c.toasts) << c.path;
+    EXPECT_TRUE(files().empty()) << c.path;
+  }
+  EXPECT_FALSE(stalling.released()) << "the server cut the connection before the stall time did";
+}
+
+// More stalled downloads than a machine has cores, and still every other command is answered.
+TEST_F(DownloadFixture, StalledDownloadsHoldUpNoOtherCommand) {
+  test_servers::RawHttpServer stalling(0, 10s);
+  constexpr std::size_t kDownloads = 40;
+  std::vector<std::shared_ptr<shell::fake::InvokeAnswer>> downloads;
+  for (std::size_t i = 0; i < kDownloads; ++i) {
+    app->invoke("tovi", "download_file",
+                R"({"params":{"url":")" + stalling.origin() + R"(/stall","filename":"s.bin"}})");
+    downloads.push_back(app->answers.back());
+  }
+  app->invoke("tovi", "update_theme_mode", R"({"mode":"dark"})");
+  const auto theme = app->answers.back();
+  EXPECT_TRUE(app->fake_executor().run_until([&] { return theme->answered; }, 5s));
+  EXPECT_TRUE(stalling.wait_held(kDownloads, 10s));
+  EXPECT_FALSE(stalling.released()) << "the downloads only let go when the server cut them";
+  for (const auto& answer : downloads) EXPECT_FALSE(answer->answered);
+  // s.bin, s-1.bin, ...: each partial file is there.
+  EXPECT_TRUE(app->fake_executor().run_until([&] { return files().size() == kDownloads; }, 10s)) << files().size() << " " << downloads.back()->payload;
+}
+
+// The application's exit cancels what is in flight, removes the partial files and answers the
+// calls, without waiting for the server; a download asked for afterwards is answered at once.
+TEST_F(DownloadFixture, ShutdownCancelsDownloadsInFlight) {
+  test_servers::RawHttpServer stalling(0, 10s);
+  std::vector<std::shared_ptr<shell::fake::InvokeAnswer>> downloads;
+  for (const char* path : {"/stall", "/stall-head"}) {
+    app->invoke("tovi", "download_file", R"({"params":{"url":")" + stalling.origin() + path + R"(","filename":"s"}})");
+    downloads.push_back(app->answers.back());
+  }
+  app->fake_executor().run_ready();
+  ASSERT_TRUE(stalling.wait_held(2, 10s));
+  ASSERT_TRUE(app->fake_executor().run_until([&] { return files().size() == 1; }, 10s));
+
+  shutdown_downloads(*app);
+  EXPECT_FALSE(stalling.released());
+  for (const auto& answer : downloads) {
+    ASSERT_TRUE(answer->answered);
+    EXPECT_FALSE(answer->ok);
+    EXPECT_EQ(answer->payload, kDownloadCancelledText);
+  }
+  EXPECT_TRUE(files().empty());
+
+  const auto late = download(server.origin() + "/file/late", "late");
+  EXPECT_EQ(late.payload, kDownloadCancelledText);
+  EXPECT_TRUE(server.seen().empty());
+  EXPECT_TRUE(files().empty());
 }
 
 }  // namespace

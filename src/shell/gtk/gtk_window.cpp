@@ -81,6 +81,18 @@ Theme desktop_theme() {
   return dark || theme_name.find("dark") != std::string::npos ? Theme::Dark : Theme::Light;
 }
 
+SameSite same_site_of(SoupCookie* cookie) {
+  switch (soup_cookie_get_same_site_policy(cookie)) {
+    case SOUP_SAME_SITE_POLICY_NONE:
+      return SameSite::None;
+    case SOUP_SAME_SITE_POLICY_STRICT:
+      return SameSite::Strict;
+    case SOUP_SAME_SITE_POLICY_LAX:
+      break;
+  }
+  return SameSite::Lax;
+}
+
 }  // namespace
 
 template <class F>
@@ -781,7 +793,8 @@ Result<std::vector<Cookie>> GtkWebWindow::cookies_for(const std::string& address
             auto* cookie = static_cast<SoupCookie*>(item->data);
             found.push_back(Cookie{soup_cookie_get_name(cookie), soup_cookie_get_value(cookie),
                                    soup_cookie_get_domain(cookie), soup_cookie_get_path(cookie),
-                                   soup_cookie_get_secure(cookie) != FALSE, soup_cookie_get_http_only(cookie) != FALSE});
+                                   soup_cookie_get_secure(cookie) != FALSE, soup_cookie_get_http_only(cookie) != FALSE,
+                                   same_site_of(cookie)});
           }
           g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
           (*pending)->promise.set_value(std::move(found));

@@ -1,5 +1,6 @@
 #include "startup/lifecycle/lifecycle_handlers.h"
 
+#include "app/downloads/download_transfers.h"
 #include "app/window/window_operations.h"
 #include "app/window/window_settings.h"
 #include "startup/lifecycle/main_window_visibility.h"
@@ -18,7 +19,10 @@ void handle_window_event(shell::App& app, const shell::WindowHandle& window, she
 }
 
 void handle_run_event(shell::App& app, const shell::RunEvent& event, bool remember_last_url) {
-  if (event.kind == shell::RunEventKind::Exit && remember_last_url) app::save_last_url(app);
+  if (event.kind != shell::RunEventKind::Exit) return;
+  if (remember_last_url) app::save_last_url(app);
+  // Nothing may keep the process waiting for a server: downloads in flight end here.
+  app::shutdown_downloads(app);
 }
 
 void handle_second_instance(shell::App& app, const VisibilityHandledFlag& visibility_handled, bool multi_window) {

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/downloads/download_transfers.h"
 #include "fake_shell.h"
 #include "startup/lifecycle/lifecycle_handlers.h"
 #include "startup/lifecycle/main_window_visibility.h"
@@ -203,6 +204,24 @@ TEST_F(LifecycleTest, ExitEventSavesOnlyWhenRemembered) {
 
   handle_run_event(*app, {shell::RunEventKind::Exit, 0}, true);
   EXPECT_EQ(read_last_url(), "https://app.example.com/saved-on-exit");
+}
+
+// A transfer the exit finds (or one started after it) ends at once, as cancelled.
+TEST_F(LifecycleTest, ExitEventEndsTheDownloads) {
+  start();
+  struct Sink : app::TransferSink {
+    app::BodyChoice on_head(const app::ResponseHead&) override { return app::BodyChoice::Read; }
+    bool on_chunk(std::string_view) override { return true; }
+    void on_end(const app::TransferEnd& end) override { ended = end.kind; }
+    std::optional<app::TransferEnd::Kind> ended;
+  };
+  handle_run_event(*app, {shell::RunEventKind::ExitRequested, 0}, false);
+  auto loop = app::download_transfers(*app)->loop();
+  ASSERT_TRUE(loop.ok());
+  handle_run_event(*app, {shell::RunEventKind::Exit, 0}, false);
+  auto sink = std::make_shared<Sink>();
+  (*loop)->start({"http://127.0.0.1:9/", {}}, sink);
+  EXPECT_EQ(sink->ended, app::TransferEnd::Kind::Cancelled);
 }
 
 TEST_F(LifecycleTest, SecondLaunchBringsTheMainWindowForward) {
