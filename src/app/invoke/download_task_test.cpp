@@ -60,10 +60,12 @@ class LocalServer {
   explicit LocalServer(time_t keep_alive_seconds = 1) {
     server.set_keep_alive_timeout(keep_alive_seconds);
     port_ = server.bind_to_any_port("127.0.0.1");
-    server.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    // Recorded before the answer is sent: a logger runs after it, so a client could finish first.
+    server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
       std::lock_guard lock(mutex_);
       seen_.push_back({request.path, request.get_header_value("Cookie"), request.get_header_value("User-Agent"),
                        request.get_header_value("Referer"), request.remote_port});
+      return httplib::Server::HandlerResponse::Unhandled;
     });
   }
   ~LocalServer() {
