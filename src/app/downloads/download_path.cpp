@@ -31,7 +31,7 @@ std::optional<std::pair<std::string_view, std::string>> count_on(std::string_vie
   const auto counter = hyphen == std::string_view::npos ? std::nullopt : parse_counter(stem.substr(hyphen + 1));
   if (!counter) return std::pair{stem, std::string("-1")};
   if (*counter == std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  return std::pair{stem.substr(0, hyphen), "-" + std::to_string(*counter + 1)};
+  return std::pair{stem.substr(0, hyphen), std::string("-").append(std::to_string(*counter + 1))};
 }
 
 }  // namespace
