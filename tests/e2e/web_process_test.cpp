@@ -66,5 +66,25 @@ TEST_F(WebProcessTest, EndedAgainAtOnceTheWindowShowsAnErrorPage) {
   EXPECT_TRUE(app_->running());
 }
 
+// An engine that cannot start a web process at all (here: no EGL driver, which the web process
+// aborts without): the window tries the page once more and the error page once, then leaves it.
+TEST_F(WebProcessTest, AWebProcessThatCannotStartIsNotRestartedInALoop) {
+  add_environment("__EGL_VENDOR_LIBRARY_FILENAMES=/dev/null");
+  app_ = &launch();
+  const std::string gave_up = "ended while showing the error page";
+  EXPECT_TRUE(logged(gave_up)) << app_->stderr_text();
+  std::this_thread::sleep_for(3s);
+  const std::string log = app_->stderr_text();
+  auto count = [&](const std::string& text) {
+    long n = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("; loading the page again"), 1) << log;
+  EXPECT_EQ(count("; showing an error page"), 1) << log;
+  EXPECT_EQ(count(gave_up), 1) << log;
+  EXPECT_TRUE(app_->running());
+}
+
 }  // namespace
 }  // namespace tovi::e2e

@@ -334,27 +334,32 @@ void GtkWebWindow::on_ready_to_show(WebKitWebView* view, gpointer self) {
 }
 
 // The engine ended the page's web process (a crash, or a page it stopped for breaking its rules):
-// like a browser, load the page once more; when that dies again at once, show a short error page
-// instead of loading it in a loop.
+// load the page once more, show an error page when that ends again at once, and leave the window
+// alone when even the error page cannot run.
 void GtkWebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                              gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
-  constexpr auto kAtOnce = std::chrono::seconds(10);
-  const auto now = std::chrono::steady_clock::now();
   const char* uri = webkit_web_view_get_uri(view);
   const std::string address = uri ? uri : "";
-  const bool again = window->reloaded_after_crash_ && now - *window->reloaded_after_crash_ < kAtOnce;
-  if (!again) {
-    std::fprintf(stderr, "[Tovi] The web process of window %s ended (%s) at %s; loading the page again\n",
-                 window->label_.c_str(), termination_reason(reason), address.c_str());
-    window->reloaded_after_crash_ = now;
-    webkit_web_view_reload(view);
-    return;
+  const char* why = termination_reason(reason);
+  switch (window->web_process_recovery_.on_end(WebProcessRecovery::Clock::now())) {
+    case WebProcessEndStep::reload:
+      std::fprintf(stderr, "[Tovi] The web process of window %s ended (%s) at %s; loading the page again\n",
+                   window->label_.c_str(), why, address.c_str());
+      webkit_web_view_reload(view);
+      return;
+    case WebProcessEndStep::show_error_page:
+      std::fprintf(stderr, "[Tovi] The web process of window %s ended again (%s) at %s; showing an error page\n",
+                   window->label_.c_str(), why, address.c_str());
+      webkit_web_view_load_alternate_html(view, kPageStoppedHtml, address.c_str(), nullptr);
+      return;
+    case WebProcessEndStep::leave:
+      std::fprintf(stderr,
+                   "[Tovi] The web process of window %s ended while showing the error page (%s); "
+                   "leaving the window until the next reload\n",
+                   window->label_.c_str(), why);
+      return;
   }
-  std::fprintf(stderr, "[Tovi] The web process of window %s ended again (%s) at %s; showing an error page\n",
-               window->label_.c_str(), termination_reason(reason), address.c_str());
-  window->reloaded_after_crash_.reset();
-  webkit_web_view_load_alternate_html(view, kPageStoppedHtml, address.c_str(), nullptr);
 }
 
 // The page closed its window (window.close() in a window a script opened): close it as the title

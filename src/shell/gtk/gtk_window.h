@@ -12,6 +12,7 @@
 #include <string>
 
 #include "shell/window.h"
+#include "shell/web_process_recovery.h"
 #include "shell/window_spec.h"
 
 namespace tovi::shell::gtk {
@@ -124,8 +125,7 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   std::optional<Theme> theme_;
   LogicalSize last_size_{};
   LogicalPosition last_position_{};
-  // When the page was last loaded again after its web process ended.
-  std::optional<std::chrono::steady_clock::time_point> reloaded_after_crash_;
+  WebProcessRecovery web_process_recovery_;
 };
 
 }  // namespace tovi::shell::gtk

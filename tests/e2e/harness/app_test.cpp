@@ -88,6 +88,7 @@ std::vector<std::string> AppTest::environment() const {
   env.push_back("XDG_RUNTIME_DIR=" + home + "/runtime");
   // The accessibility bus is not under test; without this every start waits for it.
   env.push_back("NO_AT_BRIDGE=1");
+  env.insert(env.end(), extra_environment_.begin(), extra_environment_.end());
   return env;
 }
 

@@ -48,6 +48,8 @@ class AppTest : public ::testing::Test {
                                            std::chrono::milliseconds timeout = kStepTimeout);
   // Chooses "Quit" in the tray menu of `app` and waits for its end; the exit code, if it ended.
   std::optional<int> quit_from_tray(TrayHost& tray, AppProcess& app);
+  // Adds "NAME=value" to the environment of the runs started after this call.
+  void add_environment(std::string entry) { extra_environment_.push_back(std::move(entry)); }
   // Saves the whole screen as artifacts/<test>/<name>.png (ImageMagick's import).
   void save_screenshot(const std::string& name);
 
@@ -67,6 +69,7 @@ class AppTest : public ::testing::Test {
   std::unique_ptr<TestSite> site_;
   std::unique_ptr<XDisplay> display_;
   std::vector<std::unique_ptr<AppProcess>> runs_;
+  std::vector<std::string> extra_environment_;
 };
 
 // The text of a whole file ("" when it cannot be read).
