@@ -10,8 +10,9 @@ and the first visible frame the moment the page's header shows across the window
 process the run started (descendants, plus anything that left the tree but still carries the
 run's HOME), read a few seconds after the load.
 
-The bare window uses the compositing choice that tovi-melowyn reports for this machine, so both
-render the same way."""
+The bare window runs twice: as WebKitGTK renders out of the box, the reference for the times, and
+with the compositing choice that tovi-melowyn reports for this machine, the reference for memory on
+the same settings (where tovi-melowyn keeps the engine's default, the two are one)."""
 
 import argparse
 import array
@@ -305,86 +306,108 @@ def main():
     server = serve(parts.port, clock)
     print(f"load average at start: {load_average()}")
 
-    # The bare window renders as tovi-melowyn chose to on this machine; the first (warm-up) run of
-    # tovi-melowyn tells which, before the bare window first runs.
-    bare_policy = []
+    # Two bare windows: one as WebKitGTK renders out of the box (the reference for the times), and one
+    # rendering as tovi-melowyn chose to on this machine (the reference for memory, on the same
+    # settings). The first (warm-up) run of tovi-melowyn tells which, before any bare window runs; where
+    # tovi-melowyn keeps the engine's default the two are the same and only one runs.
+    same_settings = []
+    tovi_name, bare_name, same_name, chromium_name = (
+        "tovi-melowyn", "bare WebKitGTK", "bare, same settings", "chromium --app")
     programs = [
-        ("tovi-melowyn", lambda home: [args.tovi]),
-        ("bare WebKitGTK", lambda home: [args.bare, *bare_policy, url]),
-        ("chromium --app", lambda home: [
+        (tovi_name, lambda home: [args.tovi]),
+        (bare_name, lambda home: [args.bare, url]),
+        (same_name, lambda home: [args.bare, *same_settings, url]),
+        (chromium_name, lambda home: [
             args.chromium, f"--app={url}", "--no-sandbox", f"--user-data-dir={home}/chromium",
             "--disable-background-networking", "--disable-component-update", "--no-first-run",
             "--disable-sync", "--disable-quic", "--window-size=1000,720"]),
     ]
-    names = [name for name, _ in programs]
-    results = {name: [] for name in names}
+    results = {name: [] for name, _ in programs}
     compositing_off = None
     # One unrecorded round warms the page cache; then the order rotates every round so that
     # no program always follows the same one.
     for round_index in range(-1, args.runs):
         shift = max(round_index, 0) % len(programs)
         for name, argv_for in programs[shift:] + programs[:shift]:
+            if name == same_name and compositing_off is not None and not compositing_off:
+                continue
             result = run_once(name, argv_for, clock, args.timeout, args.settle)
-            if name == "tovi-melowyn" and result and compositing_off is None:
+            if name == tovi_name and result and compositing_off is None:
                 choice = re.search(r"compositing (off|on)", result[4])
                 if not choice:
                     sys.exit(f"tovi-melowyn did not say how it renders; output:\n{result[4]}")
                 compositing_off = choice.group(1) == "off"
-                bare_policy[:] = ["--hardware-acceleration=never"] if compositing_off else []
+                same_settings[:] = ["--hardware-acceleration=never"] if compositing_off else []
             if args.verbose and result:
                 tag = "warm-up" if round_index < 0 else f"run {round_index + 1}"
-                print(f"  {tag:8} {name:15} load {result[0]:6.0f} ms  frame {result[1]:6.0f} ms  "
+                print(f"  {tag:8} {name:19} load {result[0]:6.0f} ms  frame {result[1]:6.0f} ms  "
                       f"PSS {result[2]:6.1f} MiB  once {once_text(result[5])} MiB ({result[3]} processes)",
                       file=sys.stderr)
             if round_index >= 0:
                 results[name].append(result)
             if compositing_off is None:
                 sys.exit("tovi-melowyn's first run failed; nothing to compare")
+    if not compositing_off:
+        results[same_name] = results[bare_name]
     server.shutdown()
 
     print(f"Start-up of {url} ({sum(len(body) for _, body in build_site().values()) // 1024} KiB in "
           f"{len(build_site())} requests), {args.runs} rounds; memory {args.settle:g} s after the load")
-    print(f"compositing: {'off (no GPU)' if compositing_off else 'the engine default (GPU found)'}, "
-          "the same for tovi-melowyn and the bare window")
-    print(f"{'program':16} {'runs':>4} {'load ms':>8} {'min':>6} {'max':>6} {'frame ms':>9} {'min':>6} {'max':>6}"
+    print(f"compositing in tovi-melowyn: {'off (no GPU)' if compositing_off else 'the engine default (GPU found)'}; "
+          f"'{bare_name}' keeps the engine's default, '{same_name}' renders as tovi-melowyn")
+    print(f"{'program':19} {'runs':>4} {'load ms':>8} {'min':>6} {'max':>6} {'frame ms':>9} {'min':>6} {'max':>6}"
           f" {'PSS MiB':>8} {'once MiB':>9} {'procs':>5}")
-    for name in names:
+    for name, _ in programs:
+        if name == same_name and not compositing_off:
+            continue
         rows = [r for r in results[name] if r]
         if not rows:
-            print(f"{name:16} {0:>4}  (no successful run)")
+            print(f"{name:19} {0:>4}  (no successful run)")
             continue
         loads, frames = [r[0] for r in rows], [r[1] for r in rows]
-        print(f"{name:16} {len(rows):>4} {statistics.median(loads):8.0f} {min(loads):6.0f} {max(loads):6.0f} "
+        print(f"{name:19} {len(rows):>4} {statistics.median(loads):8.0f} {min(loads):6.0f} {max(loads):6.0f} "
               f"{statistics.median(frames):9.0f} {min(frames):6.0f} {max(frames):6.0f} "
               f"{statistics.median(r[2] for r in rows):8.1f} {once_text(median_or_none([r[5] for r in rows])):>9} "
               f"{statistics.median(r[3] for r in rows):5.0f}")
 
-    tovi, bare, chromium = names
+    tovi, bare, same, chromium = tovi_name, bare_name, same_name, chromium_name
+
+    def check(label, a, b, combine, relation=None, limit=None, unit=""):
+        return (label, paired(results, a, b, combine), relation, limit, unit)
+
+    load = lambda t, b: t[0] / b[0]  # noqa: E731
+    frame = lambda t, b: t[1] / b[1]  # noqa: E731
+    pss_minus = lambda t, b: t[2] - b[2]  # noqa: E731
+    pss_ratio = lambda t, b: t[2] / b[2]  # noqa: E731
     checks = [
-        ("load   tovi / bare WebKitGTK", paired(results, tovi, bare, lambda t, b: t[0] / b[0]), "<=", 1.05, ""),
-        ("load   tovi / chromium --app", paired(results, tovi, chromium, lambda t, c: t[0] / c[0]), "<=", 0.90, ""),
-        ("frame  tovi / bare WebKitGTK", paired(results, tovi, bare, lambda t, b: t[1] / b[1]), "<=", 0.90, ""),
-        ("frame  tovi / chromium --app", paired(results, tovi, chromium, lambda t, c: t[1] / c[1]), None, None, ""),
-        ("memory tovi - bare WebKitGTK", paired(results, tovi, bare, lambda t, b: t[2] - b[2]), "<=", 5.0, " MiB"),
-        ("memory tovi / chromium --app", paired(results, tovi, chromium, lambda t, c: t[2] / c[2]),
-         "<=" if compositing_off else None, 0.45, ""),
-        ("resident once, tovi - bare", paired(results, tovi, bare, lambda t, b: difference(t[5], b[5])),
-         None, None, " MiB"),
-        ("resident once, tovi / chromium", paired(results, tovi, chromium, lambda t, c: ratio(t[5], c[5])),
-         None, None, ""),
+        check("load   tovi / bare WebKitGTK", tovi, bare, load, "<=", 1.05),
+        check("load   tovi / chromium --app", tovi, chromium, load, "<=", 0.90),
+        check("frame  tovi / bare WebKitGTK", tovi, bare, frame, "<=", 0.90),
+        check("frame  tovi / chromium --app", tovi, chromium, frame),
+        check("memory tovi - bare, same settings", tovi, same, pss_minus, "<=", 5.0, " MiB"),
+        check("memory tovi / chromium --app", tovi, chromium, pss_ratio, "<=" if compositing_off else None, 0.45),
+        check("resident once, tovi - bare, same settings", tovi, same, lambda t, b: difference(t[5], b[5]),
+              unit=" MiB"),
+        check("resident once, tovi / chromium", tovi, chromium, lambda t, c: ratio(t[5], c[5])),
     ]
+    if compositing_off:
+        checks[4:4] = [
+            check("load   tovi / bare, same settings", tovi, same, load),
+            check("frame  tovi / bare, same settings", tovi, same, frame),
+            check("memory tovi - bare WebKitGTK", tovi, bare, pss_minus, unit=" MiB"),
+        ]
     ok = True
     print("\npaired medians (one value per round); the targets are on PSS, the resident-once figures are for\n"
           "comparison on a busy machine, where other programs sharing the libraries lower the PSS readings")
     for label, value, relation, limit, unit in checks:
         if value is None:
             ok &= relation is None
-            print(f"{label}   (no paired runs)")
+            print(f"{label:41}   (no paired runs)")
             continue
         target = f"(target <= {limit:g}{unit})" if relation else "(no target)"
         met = not relation or value <= limit
         ok &= met
-        print(f"{label} {value:7.2f}{unit:4} {target}{'' if met else '  MISSED'}")
+        print(f"{label:41} {value:7.2f}{unit:4} {target}{'' if met else '  MISSED'}")
     print(f"load average at end: {load_average()}")
     print("all targets met" if ok else "some targets missed")
     return 0 if ok else 1
