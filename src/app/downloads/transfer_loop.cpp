@@ -1,6 +1,7 @@
 #include "app/downloads/transfer_loop.h"
 
-#include <curl/curl.h>
+#include "app/downloads/curl_library.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -53,6 +54,9 @@ std::string stall_text(std::chrono::milliseconds stall_timeout) {
 
 // One transfer in progress, seen by the libcurl callbacks on the I/O thread.
 struct TransferLoop::Transfer {
+  explicit Transfer(const CurlLibrary& library) : curl(library) {}
+
+  const CurlLibrary& curl;
   std::shared_ptr<TransferSink> sink;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
@@ -65,8 +69,8 @@ struct TransferLoop::Transfer {
   char error[CURL_ERROR_SIZE] = {};
 
   ~Transfer() {
-    if (easy) curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
+    if (easy) curl.easy_cleanup(easy);
+    curl.slist_free_all(headers);
   }
 
   static size_t on_header_line(char* data, size_t size, size_t count, void* user) {
@@ -80,7 +84,7 @@ struct TransferLoop::Transfer {
     }
     if (line == "\r\n" || line == "\n") {
       long status = 0;
-      curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+      transfer.curl.easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
       if (status >= 100 && status < 200) return line.size();
       transfer.head.status = status;
       transfer.head_seen = true;
@@ -113,18 +117,19 @@ struct TransferLoop::Transfer {
 };
 
 Result<std::unique_ptr<TransferLoop>> TransferLoop::create(TransferOptions options) {
-  static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (global != CURLE_OK) return unexpected(std::string(curl_easy_strerror(global)));
-  CURLM* multi = curl_multi_init();
+  auto curl = curl_library(options.http_library);
+  if (!curl.ok()) return unexpected(std::move(curl).error());
+  CURLM* multi = (*curl)->multi_init();
   if (!multi) return unexpected(std::string("failed to create the transfer loop"));
-  return std::unique_ptr<TransferLoop>(new TransferLoop(multi, options));
+  return std::unique_ptr<TransferLoop>(new TransferLoop(**curl, multi, std::move(options)));
 }
 
-TransferLoop::TransferLoop(void* multi, TransferOptions options) : multi_(multi), options_(options) {}
+TransferLoop::TransferLoop(const CurlLibrary& curl, void* multi, TransferOptions options)
+    : curl_(curl), multi_(multi), options_(std::move(options)) {}
 
 TransferLoop::~TransferLoop() {
   shutdown();
-  curl_multi_cleanup(as_multi(multi_));
+  curl_.multi_cleanup(as_multi(multi_));
 }
 
 void TransferLoop::start(TransferRequest request, std::shared_ptr<TransferSink> sink) {
@@ -136,7 +141,7 @@ void TransferLoop::start(TransferRequest request, std::shared_ptr<TransferSink> 
         thread_ = std::thread([this] { run(); });
         pthread_setname_np(thread_.native_handle(), "tovi-transfers");
       }
-      curl_multi_wakeup(as_multi(multi_));
+      curl_.multi_wakeup(as_multi(multi_));
       return;
     }
   }
@@ -150,15 +155,15 @@ void TransferLoop::shutdown() {
     stopping_ = true;
     io = std::move(thread_);
   }
-  curl_multi_wakeup(as_multi(multi_));
+  curl_.multi_wakeup(as_multi(multi_));
   if (io.joinable()) io.join();
 }
 
 void TransferLoop::add(Pending pending) {
-  auto transfer = std::make_unique<Transfer>();
+  auto transfer = std::make_unique<Transfer>(curl_);
   transfer->sink = std::move(pending.sink);
   transfer->url = std::move(pending.request.url);
-  transfer->easy = curl_easy_init();
+  transfer->easy = curl_.easy_init();
   if (!transfer->easy) {
     transfer->sink->on_end(TransferEnd{TransferEnd::Kind::Failed, false, "failed to create an HTTP request"});
     return;
@@ -166,29 +171,29 @@ void TransferLoop::add(Pending pending) {
   for (const auto& [name, value] : pending.request.headers) {
     // "Name;" is libcurl's way to send a header with an empty value.
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
-    transfer->headers = curl_slist_append(transfer->headers, line.c_str());
+    transfer->headers = curl_.slist_append(transfer->headers, line.c_str());
   }
 
   CURL* e = transfer->easy;
-  curl_easy_setopt(e, CURLOPT_URL, transfer->url.c_str());
-  curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, transfer->headers);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_AUTOREFERER, 0L);
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_.easy_setopt(e, CURLOPT_URL, transfer->url.c_str());
+  curl_.easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  curl_.easy_setopt(e, CURLOPT_HTTPHEADER, transfer->headers);
+  curl_.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_.easy_setopt(e, CURLOPT_AUTOREFERER, 0L);
+  curl_.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   // A proxy's CONNECT answer is not the response.
-  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, transfer->error);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header_line);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, transfer.get());
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_body_data);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, transfer.get());
-  curl_easy_setopt(e, CURLOPT_PRIVATE, transfer.get());
+  curl_.easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_.easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  curl_.easy_setopt(e, CURLOPT_ERRORBUFFER, transfer->error);
+  curl_.easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header_line);
+  curl_.easy_setopt(e, CURLOPT_HEADERDATA, transfer.get());
+  curl_.easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_body_data);
+  curl_.easy_setopt(e, CURLOPT_WRITEDATA, transfer.get());
+  curl_.easy_setopt(e, CURLOPT_PRIVATE, transfer.get());
 
-  if (const CURLMcode code = curl_multi_add_handle(as_multi(multi_), e); code != CURLM_OK) {
-    transfer->sink->on_end(TransferEnd{TransferEnd::Kind::Failed, false, curl_multi_strerror(code)});
+  if (const CURLMcode code = curl_.multi_add_handle(as_multi(multi_), e); code != CURLM_OK) {
+    transfer->sink->on_end(TransferEnd{TransferEnd::Kind::Failed, false, curl_.multi_strerror(code)});
     return;
   }
   transfer->last_activity = Clock::now();
@@ -196,7 +201,7 @@ void TransferLoop::add(Pending pending) {
 }
 
 void TransferLoop::finish(Transfer& transfer, TransferEnd end) {
-  curl_multi_remove_handle(as_multi(multi_), transfer.easy);
+  curl_.multi_remove_handle(as_multi(multi_), transfer.easy);
   auto found = std::find_if(transfers_.begin(), transfers_.end(), [&](const auto& t) { return t.get() == &transfer; });
   std::unique_ptr<Transfer> owned = std::move(*found);
   transfers_.erase(found);
@@ -228,12 +233,12 @@ void TransferLoop::run() {
     for (auto& pending : arrived) add(std::move(pending));
 
     int running = 0;
-    curl_multi_perform(multi, &running);
+    curl_.multi_perform(multi, &running);
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* message = curl_.multi_info_read(multi, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       Transfer* transfer = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+      curl_.easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
       const CURLcode code = message->data.result;
       TransferEnd end;
       if (transfer->dropped) {
@@ -242,13 +247,13 @@ void TransferLoop::run() {
         end.kind = TransferEnd::Kind::Stopped;
       } else if (code != CURLE_OK) {
         end.kind = TransferEnd::Kind::Failed;
-        end.text = transfer->error[0] != '\0' ? std::string(transfer->error) : std::string(curl_easy_strerror(code));
+        end.text = transfer->error[0] != '\0' ? std::string(transfer->error) : std::string(curl_.easy_strerror(code));
       }
       finish(*transfer, std::move(end));
     }
     end_stalled_transfers();
 
-    curl_multi_poll(multi, nullptr, 0, transfers_.empty() ? kIdlePollMs : check_ms, nullptr);
+    curl_.multi_poll(multi, nullptr, 0, transfers_.empty() ? kIdlePollMs : check_ms, nullptr);
   }
 
   // Shutting down: whatever is in flight or still queued ends as cancelled.

@@ -22,6 +22,8 @@
 
 namespace tovi::app {
 
+struct CurlLibrary;
+
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct ResponseHead {
@@ -72,6 +74,8 @@ struct TransferRequest {
 
 struct TransferOptions {
   std::chrono::milliseconds stall_timeout = std::chrono::seconds(60);
+  // The libcurl to load when the first loop is created.
+  std::string http_library = "libcurl.so.4";
 };
 
 // The text of a transfer that received nothing for `stall_timeout`.
@@ -79,8 +83,8 @@ std::string stall_text(std::chrono::milliseconds stall_timeout);
 
 class TransferLoop {
  public:
-  // The loop with its libcurl multi handle, or the library's error text. The I/O thread starts
-  // with the first transfer.
+  // The loop with its libcurl multi handle, or the library's error text (libcurl is loaded here
+  // the first time). The I/O thread starts with the first transfer.
   static Result<std::unique_ptr<TransferLoop>> create(TransferOptions options = {});
   ~TransferLoop();
   TransferLoop(const TransferLoop&) = delete;
@@ -102,12 +106,13 @@ class TransferLoop {
     std::shared_ptr<TransferSink> sink;
   };
 
-  TransferLoop(void* multi, TransferOptions options);
+  TransferLoop(const CurlLibrary& curl, void* multi, TransferOptions options);
   void run();
   void add(Pending pending);
   void finish(Transfer& transfer, TransferEnd end);
   void end_stalled_transfers();
 
+  const CurlLibrary& curl_;
   void* multi_;  // CURLM*, used on the I/O thread only (curl_multi_wakeup excepted)
   const TransferOptions options_;
 

@@ -93,13 +93,7 @@ class LocalServer {
 
 struct DownloadFixture : ::testing::Test {
   void SetUp() override {
-    shell::AppBuilder builder;
-    builder.invoke_handler(dispatch_command);
-    app = std::make_shared<FakeApp>(std::move(builder));
-    shell::WindowSpec spec;
-    spec.label = "tovi";
-    ASSERT_TRUE(app->build_window(std::move(spec)).ok());
-    set_download_dir(folder().string());
+    start_app();
 
     auto& s = server.server;
     s.Get("/file/(.*)", [](const httplib::Request& request, httplib::Response& response) {
@@ -136,6 +130,16 @@ struct DownloadFixture : ::testing::Test {
     server.start();
   }
 
+  // A fresh application with its window, downloading into folder().
+  void start_app() {
+    shell::AppBuilder builder;
+    builder.invoke_handler(dispatch_command);
+    app = std::make_shared<FakeApp>(std::move(builder));
+    shell::WindowSpec spec;
+    spec.label = "tovi";
+    ASSERT_TRUE(app->build_window(std::move(spec)).ok());
+    set_download_dir(folder().string());
+  }
   // What the application's exit does; the fake app has no event loop to send it.
   void TearDown() override { shutdown_downloads(*app); }
 
@@ -517,6 +521,41 @@ TEST_F(DownloadFixture, SharedClientReusesConnections) {
   const auto seen = patient.seen();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].remote_port, seen[1].remote_port);
+}
+
+// Without a usable libcurl a download fails with the reason, asks no server and leaves no file; the
+// application goes on, and a later run with the library downloads.
+TEST_F(DownloadFixture, AnUnusableHttpLibraryFailsTheDownloadWithTheReason) {
+  struct Case {
+    std::string library;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"libcurl-absent.so.4",
+       "Failed to build download HTTP client: the HTTP client library could not be loaded (libcurl-absent.so.4: "
+       "cannot open shared object file: No such file or directory)"},
+      // A library that loads but is not libcurl.
+      {"libc.so.6", "Failed to build download HTTP client: the HTTP client library libc.so.6 has no curl_global_init"},
+  };
+  for (const auto& c : cases) {
+    start_app();
+    ASSERT_TRUE(app->manage(std::make_shared<DownloadTransfers>(TransferOptions{.http_library = c.library})));
+    const auto answer = download(server.origin() + "/file/x", "x");
+    EXPECT_FALSE(answer.ok) << c.library;
+    EXPECT_EQ(answer.payload, c.answer);
+    EXPECT_EQ(toasts(), (std::vector<std::string>{std::string(kStarted), std::string(kFailed)})) << c.library;
+    // Asked again, the same answer.
+    EXPECT_EQ(download(server.origin() + "/file/x", "x").payload, c.answer);
+    app->invoke("tovi", "update_theme_mode", R"({"mode":"dark"})");
+    const auto theme = app->answers.back();
+    EXPECT_TRUE(app->fake_executor().run_until([&] { return theme->answered; }, 5s)) << c.library;
+  }
+  EXPECT_TRUE(server.seen().empty());
+  EXPECT_TRUE(files().empty());
+
+  start_app();
+  EXPECT_TRUE(download(server.origin() + "/file/x", "x").ok);
+  EXPECT_EQ(read(folder() / "x"), "body of x");
 }
 
 // A server that stops sending: the stall time, injected short, ends the download as a cut would.
