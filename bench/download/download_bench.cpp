@@ -126,6 +126,15 @@ int main(int argc, char** argv) {
   auto window = app.build_window(std::move(spec));
   if (!window.ok()) return 2;
 
+  // The first download loads the HTTP client; that one-time cost is told apart from the downloads'
+  // own growth.
+  const long before_client_kib = status_value("VmRSS");
+  if (auto loop = app::download_transfers(app)->loop(); !loop.ok()) {
+    std::fprintf(stderr, "%s\n", loop.error().c_str());
+    return 2;
+  }
+  std::printf("loading the HTTP client: %ld KiB\n", status_value("VmRSS") - before_client_kib);
+
   double best_curl = 1e300;
   double best_task = 1e300;
   long worst_growth_kib = 0;
