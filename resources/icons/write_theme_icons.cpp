@@ -1,15 +1,12 @@
 // Writes the application's icon as PNG files in the hicolor theme's layout, for installation:
-// <folder>/hicolor/<size>x<size>/apps/<name>.png for each size given. GdkPixbuf encodes the PNGs;
-// the toolkit brings it anyway.
-#include <gdk-pixbuf/gdk-pixbuf.h>
+// <folder>/hicolor/<size>x<size>/apps/<name>.png for each size given.
 #include <glib/gstdio.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "draw_icon.h"
+#include "encode_icon.h"
 
 namespace {
 
@@ -19,18 +16,20 @@ bool write_png(const std::string& folder, const std::string& name, int size) {
     std::perror(directory.c_str());
     return false;
   }
-  std::vector<unsigned char> rgba = tovi::icons::draw(size);
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4, nullptr, nullptr);
   const std::string path = directory + "/" + name + ".png";
+  std::string error;
+  const std::string png = tovi::icons::encode_png(size, error);
+  if (png.empty()) {
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
   const std::string temporary = path + ".tmp";
-  GError* error = nullptr;
-  bool written = gdk_pixbuf_save(pixbuf, temporary.c_str(), "png", &error, nullptr);
-  g_object_unref(pixbuf);
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  bool written = out && std::fwrite(png.data(), 1, png.size(), out) == png.size();
+  if (out && std::fclose(out) != 0) written = false;
   if (written && std::rename(temporary.c_str(), path.c_str()) != 0) written = false;
   if (!written) {
-    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error ? error->message : "rename failed");
-    if (error) g_error_free(error);
+    std::perror(path.c_str());
     std::remove(temporary.c_str());
   }
   return written;

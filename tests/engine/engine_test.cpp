@@ -12,9 +12,11 @@
 #include <mutex>
 #include <thread>
 
+#include "icons/draw_icon.h"
 #include "json/reader.h"
-#include "main_loop.h"
 #include "json/writer.h"
+#include "main_loop.h"
+#include "resources/embedded.h"
 #include "shell/app.h"
 #include "shell/context/app_context.h"
 #include "shell/core_plugins.h"
@@ -215,6 +217,7 @@ window.__TOVI__.invoke('echo', { from: 'foreign' })
 })();
 </script>)")));
     context.assets.add("/cli.js", store(brotli("console.log('cli');")));
+    context.default_window_icon = built_in_window_icon();
 
     std::vector<std::string_view> app_commands = {"echo", "later", "whoami", "granted_but_unknown"};
     auto manifests = permissions::shell_manifests();
@@ -262,6 +265,11 @@ window.__TOVI__.invoke('echo', { from: 'foreign' })
     app_.reset();
     foreign_.reset();
     granted_.reset();
+  }
+
+  static Image built_in_window_icon(std::size_t length = resources::window_icon().png.size(), uint32_t size = 256) {
+    const std::string_view png = resources::window_icon().png;
+    return Image::png(size, size, std::span(reinterpret_cast<const std::uint8_t*>(png.data()), length));
   }
 
   static std::string_view store(std::string bytes) { return *stored_.emplace_back(std::make_unique<std::string>(std::move(bytes))); }
@@ -511,6 +519,41 @@ TEST_F(Engine, WindowOperationsFromWorkers) {
   EXPECT_EQ(seen, (std::vector<bool>{false, true}));
   auto* native = static_cast<gtk::GtkWebWindow*>(window.get());
   EXPECT_STREQ(gtk_window_get_title(native->gtk_window()), "from a worker");
+}
+
+TEST_F(Engine, WindowIconIsTheBuiltInDrawingAndUnreadableIconsAreRefused) {
+  auto window = open("main-icon", ExternalUrl{"about:blank"});
+  ASSERT_TRUE(window);
+  GtkWindow* native = static_cast<gtk::GtkWebWindow*>(window.get())->gtk_window();
+  // The built-in PNG is decoded for the toolkit into exactly the pixels drawn.
+  GdkPixbuf* icon = gtk_window_get_icon(native);
+  ASSERT_NE(icon, nullptr);
+  ASSERT_EQ(gdk_pixbuf_get_width(icon), 256);
+  ASSERT_EQ(gdk_pixbuf_get_height(icon), 256);
+  ASSERT_EQ(gdk_pixbuf_get_n_channels(icon), 4);
+  const std::vector<unsigned char> drawn = icons::draw(256);
+  const int stride = gdk_pixbuf_get_rowstride(icon);
+  const guchar* pixels = gdk_pixbuf_read_pixels(icon);
+  bool same = true;
+  for (int y = 0; y < 256; ++y) {
+    same = same && std::equal(pixels + y * stride, pixels + y * stride + 256 * 4, drawn.begin() + y * 256 * 4);
+  }
+  EXPECT_TRUE(same) << "the window icon differs from the drawing";
+
+  static const std::string not_png = "not a PNG image at all";
+  struct Case {
+    const char* what;
+    Image image;
+  } cases[] = {
+      {"bytes that are no PNG", Image::png(256, 256, std::span(reinterpret_cast<const std::uint8_t*>(not_png.data()),
+                                                               not_png.size()))},
+      {"a cut-off PNG", built_in_window_icon(resources::window_icon().png.size() / 2)},
+      {"a PNG of another size than stated", built_in_window_icon(resources::window_icon().png.size(), 128)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(window->set_icon(c.image).ok()) << c.what;
+    EXPECT_EQ(gtk_window_get_icon(native), icon) << c.what << " replaced the icon";
+  }
 }
 
 }  // namespace

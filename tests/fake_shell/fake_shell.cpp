@@ -474,16 +474,12 @@ Result<std::shared_ptr<App>> FakeBackend::build(AppBuilder builder, AppContext&&
   if (build_error) return unexpected(*build_error);
   auto app = std::make_shared<FakeApp>(std::move(builder));
   app->identifier_value = context.settings.identifier;
-  auto image = [](const RgbaImage& rgba) {
-    return Image::borrowed(rgba.width, rgba.height,
-                           std::span(reinterpret_cast<const std::uint8_t*>(rgba.rgba.data()), rgba.rgba.size()));
-  };
-  if (context.default_window_icon.width > 0) app->default_icon = image(context.default_window_icon);
+  if (context.default_window_icon.valid()) app->default_icon = context.default_window_icon;
   // Like the real shell: the compiled tray entry exists from the build on, with no menu.
   if (context.settings.tray) {
     TraySpec tray;
     tray.id = context.settings.tray->id.empty() ? "main" : context.settings.tray->id;
-    if (context.tray_icon.width > 0) tray.icon = image(context.tray_icon);
+    if (context.tray_icon.valid()) tray.icon = context.tray_icon;
     tray.title = context.settings.tray->title;
     tray.tooltip = context.settings.tray->tooltip;
     if (auto created = app->create_tray(std::move(tray)); !created.ok()) return unexpected(created.error());

@@ -11,14 +11,14 @@ std::string_view tovi_json();
 // The desktop shell's settings document.
 std::string_view shell_settings_json();
 
-// An icon as straight RGBA bytes, 4 per pixel, rows top to bottom.
-struct RgbaImage {
-  std::string_view rgba;
+// An icon as the bytes of a PNG file, with the size it decodes to.
+struct PngImage {
+  std::string_view png;
   std::size_t width = 0;
   std::size_t height = 0;
 };
 
-RgbaImage window_icon();  // 256 x 256
-RgbaImage tray_icon();    // 512 x 512
+PngImage window_icon();  // 256 x 256
+PngImage tray_icon();    // 512 x 512
 
 }  // namespace tovi::resources

@@ -56,10 +56,10 @@ void save_last_url(shell::App& app) {
 }
 
 std::optional<shell::Image> load_taskbar_icon() {
-  const resources::RgbaImage embedded = resources::window_icon();
-  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(embedded.rgba.data()), embedded.rgba.size());
-  shell::Image icon = shell::Image::borrowed(static_cast<std::uint32_t>(embedded.width),
-                                             static_cast<std::uint32_t>(embedded.height), bytes);
+  const resources::PngImage embedded = resources::window_icon();
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(embedded.png.data()), embedded.png.size());
+  shell::Image icon = shell::Image::png(static_cast<std::uint32_t>(embedded.width),
+                                        static_cast<std::uint32_t>(embedded.height), bytes);
   if (icon.valid()) return icon;
 
   std::error_code error;

@@ -168,12 +168,12 @@ TEST_F(WindowOperations, IconIsTheDefaultIconThenTheExecutablesOwn) {
   }
   // The executable's own icon is built in: it is always there, and it is set last.
   EXPECT_EQ(icon_sets.size(), 2u);
-  const resources::RgbaImage built_in = resources::window_icon();
+  const resources::PngImage built_in = resources::window_icon();
   ASSERT_TRUE(window->icon);
   EXPECT_EQ(window->icon->width(), built_in.width);
   EXPECT_EQ(window->icon->height(), built_in.height);
-  EXPECT_TRUE(std::equal(window->icon->rgba().begin(), window->icon->rgba().end(), built_in.rgba.begin(),
-                         built_in.rgba.end(),
+  EXPECT_TRUE(std::equal(window->icon->png().begin(), window->icon->png().end(), built_in.png.begin(),
+                         built_in.png.end(),
                          [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
 }
 

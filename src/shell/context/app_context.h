@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/context/asset_table.h"
+#include "shell/image.h"
 #include "shell/permissions/permissions.h"
 
 namespace tovi::shell {
@@ -59,21 +60,14 @@ struct PackageInfo {
   std::string package_name;  // "tovi"
 };
 
-// An uncompressed image of 8-bit RGBA samples, four bytes a pixel, row by row. The bytes are the
-// executable's read-only data, referenced in place.
-struct RgbaImage {
-  std::string_view rgba;
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
-
 struct AppContext {
   CompiledSettings settings;
   AssetTable assets;
   PackageInfo package;
   permissions::PermissionTables permissions;
-  RgbaImage default_window_icon;  // 256 x 256
-  RgbaImage tray_icon;            // 512 x 512
+  // Built-in icons, referenced in place in the executable's read-only data.
+  Image default_window_icon;  // 256 x 256
+  Image tray_icon;            // 512 x 512
   // Scripts of the shell's plugins that carry a page-side part, added to every page the shell loads
   // when the global page object is on; referenced in place.
   std::vector<std::string_view> plugin_page_scripts;

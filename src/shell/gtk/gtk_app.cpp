@@ -31,11 +31,6 @@ class KeptTray : public Tray {
   TraySpec spec_;
 };
 
-Image image_of(const RgbaImage& image) {
-  return Image::borrowed(image.width, image.height,
-                         std::span(reinterpret_cast<const std::uint8_t*>(image.rgba.data()), image.rgba.size()));
-}
-
 }  // namespace
 
 GtkApp::GtkApp(AppBuilder builder, AppContext context)
@@ -70,7 +65,7 @@ Status<> GtkApp::finish_build() {
     const TrayEntry& entry = *context_.settings.tray;
     TraySpec spec;
     spec.id = entry.id.empty() ? "main" : entry.id;
-    if (context_.tray_icon.width > 0) spec.icon = image_of(context_.tray_icon);
+    if (context_.tray_icon.valid()) spec.icon = context_.tray_icon;
     spec.title = entry.title;
     spec.tooltip = entry.tooltip;
     spec.menu_on_left_click = entry.menu_on_left_click;
@@ -128,8 +123,8 @@ std::shared_ptr<GtkWebWindow> GtkApp::window_for_view(WebKitWebView* view) const
 }
 
 std::optional<Image> GtkApp::default_window_icon() const {
-  if (context_.default_window_icon.width == 0) return std::nullopt;
-  return image_of(context_.default_window_icon);
+  if (!context_.default_window_icon.valid()) return std::nullopt;
+  return context_.default_window_icon;
 }
 
 Status<> GtkApp::add_capability(const permissions::Capability& capability) {

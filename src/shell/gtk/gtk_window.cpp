@@ -8,6 +8,7 @@
 #include "shell/gtk/badge.h"
 #include "shell/gtk/bridge_scripts.h"
 #include "shell/gtk/gtk_app.h"
+#include "shell/gtk/icon_pixbuf.h"
 #include "shell/gtk/local_scheme.h"
 #include "shell/gtk/rendering_choice.h"
 #include "shell/invoke_message.h"
@@ -621,14 +622,12 @@ Status<> GtkWebWindow::set_decorations(bool decorated) {
 
 Status<> GtkWebWindow::set_icon(const Image& icon) {
   if (!icon.valid()) return unexpected(std::string("the icon is not an RGBA image of its size"));
-  return on_main([&] {
+  return on_main([&]() -> Status<> {
     if (closed_) return gone();
-    GBytes* bytes = g_bytes_new(icon.rgba().data(), icon.rgba().size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width()),
-                                                  static_cast<int>(icon.height()), static_cast<int>(icon.width() * 4));
-    g_bytes_unref(bytes);
-    gtk_window_set_icon(window_, pixbuf);
-    g_object_unref(pixbuf);
+    auto pixbuf = icon_pixbuf(icon);
+    if (!pixbuf.ok()) return unexpected(pixbuf.error());
+    gtk_window_set_icon(window_, *pixbuf);
+    g_object_unref(*pixbuf);
     return kOk;
   });
 }

@@ -1,6 +1,7 @@
 #include "startup/context/context_builder.h"
 
 #include <charconv>
+#include <span>
 #include <stdexcept>
 
 #include "resources/embedded.h"
@@ -14,8 +15,9 @@ constexpr std::string_view kAuthors = "Tovi";
 constexpr std::string_view kDescription = "Melowyn in a native window, with its own desktop sides.";
 constexpr std::string_view kTrayIconFile = "png/fennow_512.png";
 
-shell::RgbaImage image(const resources::RgbaImage& from) {
-  return {from.rgba, static_cast<uint32_t>(from.width), static_cast<uint32_t>(from.height)};
+shell::Image image(const resources::PngImage& from) {
+  return shell::Image::png(static_cast<uint32_t>(from.width), static_cast<uint32_t>(from.height),
+                           std::span(reinterpret_cast<const uint8_t*>(from.png.data()), from.png.size()));
 }
 
 std::string base64(const std::string& bytes) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <set>
 
+#include "resources/embedded.h"
 #include "shell/permissions/permissions.h"
 #include "url/url.h"
 
@@ -150,11 +151,13 @@ TEST(AppContext, CarriesTheCompiledSettingsPackageIconsAndTables) {
   EXPECT_EQ(context.package.package_name, "tovi");
   EXPECT_EQ(context.package.version, (shell::SemanticVersion{1, 0, 0, "", ""}));
 
-  EXPECT_EQ(context.default_window_icon.width, 256u);
-  EXPECT_EQ(context.default_window_icon.height, 256u);
-  EXPECT_EQ(context.default_window_icon.rgba.size(), 262144u);
-  EXPECT_EQ(context.tray_icon.width, 512u);
-  EXPECT_EQ(context.tray_icon.rgba.size(), 1048576u);
+  // The built-in icons, as their PNG bytes in place.
+  EXPECT_EQ(context.default_window_icon.width(), 256u);
+  EXPECT_EQ(context.default_window_icon.height(), 256u);
+  EXPECT_EQ(context.default_window_icon.png().data(),
+            reinterpret_cast<const uint8_t*>(resources::window_icon().png.data()));
+  EXPECT_EQ(context.tray_icon.width(), 512u);
+  EXPECT_EQ(context.tray_icon.png().data(), reinterpret_cast<const uint8_t*>(resources::tray_icon().png.data()));
 
   EXPECT_EQ(context.permissions.allowed().size(), 46u);
   EXPECT_EQ(context.assets.paths(), std::vector<std::string>{"/cli.js"});

@@ -26,6 +26,7 @@
 #include <tuple>
 #include <vector>
 
+#include "resources/embedded.h"
 #include "shell/app.h"
 #include "shell/context/app_context.h"
 #include "shell/gtk/plugins/global_shortcut_plugin.h"
@@ -256,12 +257,9 @@ class Plugins : public ::testing::Test {
     context.settings.identifier = kIdentifier;
     context.settings.product_name = "Plugins Test";
     context.settings.tray = TrayEntry{"tovi-tray", "icons/tray.png", std::nullopt, std::nullopt, false, true};
-    static const std::string pixels = [] {
-      std::string rgba(16 * 16 * 4, '\0');
-      for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 3] = '\xff';
-      return rgba;
-    }();
-    context.tray_icon = RgbaImage{pixels, 16, 16};
+    const resources::PngImage built_in = resources::tray_icon();
+    context.tray_icon = Image::png(512, 512, std::span(reinterpret_cast<const std::uint8_t*>(built_in.png.data()),
+                                                       built_in.png.size()));
 
     AppBuilder builder;
     builder.plugin(gtk::make_window_state_plugin(window_state_flag::kSize | window_state_flag::kPosition |
@@ -448,7 +446,8 @@ TEST_F(Plugins, TheShellTrayIsAnIndicatorWhoseIconFileGoesWithIt) {
   ASSERT_NE(indicator, nullptr);
   const fs::path icon = app_indicator_get_icon(indicator);
   EXPECT_EQ(icon.parent_path(), root_ / "runtime" / kIdentifier);
-  EXPECT_EQ(read_text(icon).substr(1, 3), "PNG");
+  // The built-in icon is already a PNG file's bytes: written as they are.
+  EXPECT_TRUE(read_text(icon) == resources::tray_icon().png);
   EXPECT_EQ(app_indicator_get_status(indicator), APP_INDICATOR_STATUS_ACTIVE);
 
   tray = app_->remove_tray("tovi-tray");
@@ -530,7 +529,7 @@ TEST_F(Plugins, WithAPanelTheTrayRegistersItsIconAndAnswersSecondaryActivation) 
   g_variant_get(icon, "(v)", &boxed);
   const fs::path icon_path = g_variant_get_string(boxed, nullptr);
   EXPECT_EQ(icon_path.parent_path(), root_ / "runtime" / kIdentifier);
-  EXPECT_TRUE(fs::exists(icon_path));
+  EXPECT_EQ(read_text(icon_path).substr(1, 3), "PNG") << "pixels are encoded as PNG";
   g_variant_unref(boxed);
   g_variant_unref(icon);
 

@@ -71,24 +71,29 @@ GtkWidget* build_menu(const std::optional<Menu>& menu, const SharedHandlers& han
 }
 
 // Writes the image as a PNG file the panel can read; appindicator takes icon names and paths only.
+// An icon held as PNG bytes is written as it is; pixels are encoded first.
 Result<std::filesystem::path> write_icon_file(const Image& icon, const std::filesystem::path& file) {
   if (!icon.valid()) return unexpected(std::string("the tray icon image is empty"));
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba().data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                               static_cast<int>(icon.width()), static_cast<int>(icon.height()),
-                                               static_cast<int>(icon.width() * 4), nullptr, nullptr);
-  const std::string temp = file.string() + ".part";
+  gchar* encoded = nullptr;
+  gsize encoded_size = 0;
   GError* error = nullptr;
-  const bool saved = gdk_pixbuf_save(pixbuf, temp.c_str(), "png", &error, nullptr);
-  g_object_unref(pixbuf);
-  if (!saved) {
-    std::string text = error ? error->message : "cannot write the icon";
-    if (error) g_error_free(error);
-    ::unlink(temp.c_str());
-    return unexpected(std::move(text));
+  bool written = true;
+  if (!icon.is_png()) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba().data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                 static_cast<int>(icon.width()), static_cast<int>(icon.height()),
+                                                 static_cast<int>(icon.width() * 4), nullptr, nullptr);
+    written = gdk_pixbuf_save_to_buffer(pixbuf, &encoded, &encoded_size, "png", &error, nullptr);
+    g_object_unref(pixbuf);
   }
-  if (std::rename(temp.c_str(), file.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return unexpected(file.string() + ": cannot write the icon");
+  const auto* bytes = icon.is_png() ? reinterpret_cast<const gchar*>(icon.png().data()) : encoded;
+  const auto size = icon.is_png() ? icon.png().size() : encoded_size;
+  // A temporary file renamed into place: the panel never reads a part of an icon.
+  if (written) written = g_file_set_contents(file.c_str(), bytes, static_cast<gssize>(size), &error);
+  g_free(encoded);
+  if (!written) {
+    std::string text = file.string() + ": " + (error ? error->message : "cannot write the icon");
+    if (error) g_error_free(error);
+    return unexpected(std::move(text));
   }
   return file;
 }
