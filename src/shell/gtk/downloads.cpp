@@ -124,7 +124,7 @@ void on_finished(WebKitDownload* download, gpointer data) {
 
 void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download, gpointer data) {
   auto* app = static_cast<GtkApp*>(data);
-  auto* state = new DownloadState{app, app->window_for_view(webkit_download_get_web_view(download))};
+  auto* state = new DownloadState{app, app->window_for_view(webkit_download_get_web_view(download)), std::nullopt};
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), state);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), state);
   g_signal_connect(download, "finished", G_CALLBACK(on_finished), state);
