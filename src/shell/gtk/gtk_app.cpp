@@ -4,6 +4,7 @@
 
 #include "shell/core_plugins.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/gtk/start_up_memory.h"
 #include "url/url.h"
 
 namespace tovi::shell::gtk {
@@ -259,6 +260,10 @@ void GtkApp::emit_run_event(const RunEvent& event) {
 
 void GtkApp::on_page_load(const std::shared_ptr<GtkWebWindow>& window, const PageLoadEvent& event) {
   if (builder_.page_load_hook()) builder_.page_load_hook()(*this, window, event);
+  if (event.phase == PageLoadPhase::Finished && !start_up_memory_released_) {
+    start_up_memory_released_ = true;
+    release_start_up_memory_soon();
+  }
 }
 
 void GtkApp::dispatch_window_event(const std::shared_ptr<GtkWebWindow>& window, WindowEvent& event) {

@@ -99,6 +99,7 @@ class GtkApp : public App {
   std::atomic<bool> exiting_{false};
   int exit_code_ = 0;
   bool loop_running_ = false;
+  bool start_up_memory_released_ = false;
 };
 
 }  // namespace tovi::shell::gtk
