@@ -4,6 +4,7 @@
 
 #include "shell/context/app_context.h"
 #include "shell/gtk/gtk_app.h"
+#include "shell/gtk/toolkit_gl.h"
 
 namespace tovi::shell::gtk {
 
@@ -13,6 +14,7 @@ Result<std::shared_ptr<App>> GtkBackend::build(AppBuilder builder, AppContext&& 
   // sets the class from the name, so it is set again after.
   const std::string& name = context.settings.main_binary_name;
   if (!name.empty()) g_set_prgname(name.c_str());
+  keep_toolkit_gl_off_without_compositing();
   if (!gtk_init_check(nullptr, nullptr)) return unexpected(std::string("cannot open a display for GTK"));
   if (!name.empty()) gdk_set_program_class(name.c_str());
   auto app = std::make_shared<GtkApp>(std::move(builder), std::move(context));

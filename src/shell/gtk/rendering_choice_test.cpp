@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "shell/gtk/toolkit_gl.h"
 #include "util/temp_dir_for_tests.h"
 
 namespace tovi::shell::gtk {
@@ -63,6 +64,13 @@ TEST(RenderingFactsTest, ReadsMesasVariablesFromTheEnvironment) {
   const RenderingFacts unset = probe_rendering_facts("/nonexistent");
   EXPECT_FALSE(unset.libgl_always_software);
   EXPECT_FALSE(unset.gallium_driver);
+}
+
+TEST(ToolkitGlTest, TurnedOffOnlyWithoutCompositingAndWithoutTheUsersChoice) {
+  EXPECT_TRUE(toolkit_gl_unwanted({false, "no GPU"}, std::nullopt));
+  EXPECT_FALSE(toolkit_gl_unwanted({false, "no GPU"}, std::string("always")));
+  EXPECT_FALSE(toolkit_gl_unwanted({false, "no GPU"}, std::string("")));
+  EXPECT_FALSE(toolkit_gl_unwanted({true, "GPU"}, std::nullopt));
 }
 
 }  // namespace
