@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AnEndLongAfterTheReloadReloadsAgain", {0s, 11s}, {Step::reload, Step::reload}},
         Case{"AnEndLongAfterTheErrorPageStartsOver", {0s, 1s, 20s, 21s}, {Step::reload, Step::show_error_page, Step::reload, Step::show_error_page}},
         Case{"JustUnderTheLimitIsAtOnce", {0s, 10s - 1ms}, {Step::reload, Step::show_error_page}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
 }  // namespace tovi::shell

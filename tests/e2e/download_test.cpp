@@ -53,7 +53,7 @@ TEST_P(DownloadTest, LinkSavesIntoTheXdgDownloadFolderAndASecondCopyGetsAUniqueN
 INSTANTIATE_TEST_SUITE_P(Routes, DownloadTest,
                          ::testing::Values(DownloadRoute{"DownloadCommand", "download.html"},
                                            DownloadRoute{"EngineDownload", "to-foreign-download.html"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // Whether the process has libcurl mapped.
 bool maps_libcurl(pid_t pid) {

@@ -33,7 +33,7 @@ TEST_P(ToolkitGlTest, GtkProbesGlOnlyWhereItCanBeOfUse) {
 INSTANTIATE_TEST_SUITE_P(
     Users, ToolkitGlTest,
     ::testing::Values(ToolkitGlCase{"Unset", nullptr, false}, ToolkitGlCase{"ChosenByTheUser", "", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
 }  // namespace tovi::e2e

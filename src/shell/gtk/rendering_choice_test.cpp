@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"Softpipe", {kNode, std::nullopt, "softpipe"}, false, "GALLIUM_DRIVER is softpipe"},
         ChoiceCase{"HardwareGalliumDriver", {kNode, std::nullopt, "radeonsi"}, true,
                    "GPU render node /dev/dri/renderD128"}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ChoiceCase>& case_info) { return std::string(case_info.param.name); });
 
 TEST(RenderingFactsTest, FindsTheRenderNodesOfTheFolderAndNothingElse) {
   util::TempDirForTests dri;

@@ -722,7 +722,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside / "absent", at); }},
         ForeignEntry{"FolderAtTheLock", "instance.lock",
                      [](const fs::path& at, const fs::path&) { fs::create_directory(at); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // A socket path replaced while the instance runs is taken back, so later launches still reach it.
 TEST_F(SingleInstance, ASocketPathReplacedWhileRunningIsTakenBack) {
