@@ -21,13 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::size_t temporaries_of(const fs::path& file) {
   std::size_t count = 0;
   for (const auto& entry : fs::directory_iterator(file.parent_path())) {
@@ -41,7 +34,7 @@ TEST(AtomicFile, ReplacesTheWholeTextAndLeavesNoTemporary) {
   const fs::path file = dir.path() / "new" / "last-url.txt";
   ASSERT_TRUE(write_file_atomically(file, "first").ok());
   ASSERT_TRUE(write_file_atomically(file, "second").ok());
-  EXPECT_EQ(read_text(file), "second");
+  EXPECT_EQ(read_file_for_tests(file), "second");
   EXPECT_EQ(temporaries_of(file), 0u);
 }
 
@@ -61,7 +54,7 @@ TEST(AtomicFile, WhatKilledWritersLeaveIsClearedAndTheFileIsAlwaysWhole) {
     std::this_thread::sleep_for(std::chrono::microseconds(200 + 37 * (run % 50)));
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
-    const std::string now = read_text(file);
+    const std::string now = read_file_for_tests(file);
     ASSERT_TRUE(now == texts[0] || now == texts[1]) << "a partial file after run " << run;
   }
   // Whether a kill lands inside a write depends on the machine's timing; leave one as a killed writer would
@@ -90,7 +83,7 @@ TEST(AtomicFile, WhatKilledWritersLeaveIsClearedAndTheFileIsAlwaysWhole) {
   EXPECT_EQ(names, (std::set<std::string>{".window-state.json", ".window-state.json.bak",
                                           ".window-state.json.ABCDEFG", ".window-state.jsonABCDEF", "other.ABCDEF",
                                           "outside", ".window-state.json.LnK123", ".window-state.json.Live01"}));
-  EXPECT_EQ(read_text(outside), "keep");
+  EXPECT_EQ(read_file_for_tests(outside), "keep");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// A fresh folder for one test, removed with everything in it when the test ends.
+// A fresh folder for one test, removed with everything in it when the test ends, and a reader of
+// the files a test made there.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -28,5 +31,13 @@ class TempDirForTests {
  private:
   std::filesystem::path path_;
 };
+
+// The whole content of `file`; "" when it cannot be read.
+inline std::string read_file_for_tests(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 }  // namespace tovi::util

@@ -55,11 +55,6 @@ INSTANTIATE_TEST_SUITE_P(Routes, DownloadTest,
                                            DownloadRoute{"EngineDownload", "to-foreign-download.html"}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
-// Whether the process has libcurl mapped.
-bool maps_libcurl(pid_t pid) {
-  return read_text("/proc/" + std::to_string(pid) + "/maps").find("/libcurl") != std::string::npos;
-}
-
 // The download client and its TLS stack are not loaded for the first window, only by the first
 // download through the command.
 class DownloadClientTest : public AppTest {};
@@ -70,12 +65,12 @@ TEST_F(DownloadClientTest, IsLoadedByTheFirstDownloadOnly) {
   ASSERT_TRUE(site().wait_for_report("loaded", kStartTimeout));
   auto window = wait_until_shown(app, kMainTitle);
   ASSERT_TRUE(window);
-  EXPECT_FALSE(maps_libcurl(app.pid())) << "libcurl mapped before any download";
+  EXPECT_FALSE(maps_file(app.pid(), "/libcurl")) << "libcurl mapped before any download";
 
   display().click(window->id, 100, 100);
   const std::string notes = read_text(site().pages() / "files" / "notes.txt");
   ASSERT_TRUE(eventually([&] { return read_text(download_dir() / "notes.txt") == notes; }, kStepTimeout));
-  EXPECT_TRUE(maps_libcurl(app.pid()));
+  EXPECT_TRUE(maps_file(app.pid(), "/libcurl"));
 }
 
 // The engine's own downloads, started by frames and pop-ups of the configured origin.

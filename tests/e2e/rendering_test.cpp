@@ -25,8 +25,7 @@ TEST_P(ToolkitGlTest, GtkProbesGlOnlyWhereItCanBeOfUse) {
   if (log.find("[Tovi] Rendering: compositing off") == std::string::npos) {
     GTEST_SKIP() << "this machine has a GPU: the views composite and GTK keeps its GL";
   }
-  const std::string maps = read_text("/proc/" + std::to_string(app.pid()) + "/maps");
-  EXPECT_EQ(maps.find("/libGLX_mesa") != std::string::npos, GetParam().glx_driver_loaded);
+  EXPECT_EQ(maps_file(app.pid(), "/libGLX_mesa"), GetParam().glx_driver_loaded);
   EXPECT_EQ(log.find("Disabled hardware acceleration"), std::string::npos) << log;
 }
 

@@ -16,13 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string content_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class LastUrlFile : public testing::Test {
  protected:
   fs::path file() const { return dir_.path() / "data" / "last-url.txt"; }
@@ -42,7 +35,7 @@ TEST_F(LastUrlFile, MissingFileIsNotAnError) {
 
 TEST_F(LastUrlFile, ReadsWhatWasWritten) {
   ASSERT_TRUE(write_last_url_file(file(), "https://app.example/a#b").ok());
-  EXPECT_EQ(content_of(file()), "https://app.example/a#b");
+  EXPECT_EQ(util::read_file_for_tests(file()), "https://app.example/a#b");
   const auto text = read_last_url_file(file());
   ASSERT_TRUE(text.ok() && text->has_value());
   EXPECT_EQ(**text, "https://app.example/a#b");
@@ -71,7 +64,7 @@ TEST_F(LastUrlFile, UnreadableContentIsAnError) {
 TEST_F(LastUrlFile, ReplacingLeavesNoPartOrTemporaryBehind) {
   store("https://old.example/");
   ASSERT_TRUE(write_last_url_file(file(), "https://new.example/").ok());
-  EXPECT_EQ(content_of(file()), "https://new.example/");
+  EXPECT_EQ(util::read_file_for_tests(file()), "https://new.example/");
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file().parent_path())) ++entries;
   EXPECT_EQ(entries, 1u);
@@ -91,7 +84,7 @@ TEST_F(LastUrlFile, WriteFailingHalfwayKeepsThePreviousAddress) {
   signal(SIGXFSZ, saved_handler);
 
   EXPECT_FALSE(written.ok());
-  EXPECT_EQ(content_of(file()), "https://old.example/");
+  EXPECT_EQ(util::read_file_for_tests(file()), "https://old.example/");
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file().parent_path())) ++entries;
   EXPECT_EQ(entries, 1u);

@@ -54,12 +54,7 @@ class WindowOperations : public testing::Test {
   }
 
   fs::path last_url_file() const { return dir_.path() / "data" / app_.identifier_value / "last-url.txt"; }
-  std::string last_url_content() const {
-    std::ifstream in(last_url_file());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string last_url_content() const { return util::read_file_for_tests(last_url_file()); }
 
   util::TempDirForTests dir_;
   FakeApp app_;

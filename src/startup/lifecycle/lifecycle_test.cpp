@@ -52,12 +52,7 @@ class LifecycleTest : public ::testing::Test {
   FakeWindow& window(const char* label) { return *app->fake_window(label); }
   long shows(const char* label) { return std::count(window(label).log.begin(), window(label).log.end(), "show"); }
   std::filesystem::path last_url_file() const { return data.path() / "com.example.tovi" / "last-url.txt"; }
-  std::string read_last_url() const {
-    std::ifstream in(last_url_file());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string read_last_url() const { return util::read_file_for_tests(last_url_file()); }
 
   util::TempDirForTests data;
   VisibilityHandledFlag handled = std::make_shared<std::atomic<bool>>(false);

@@ -38,6 +38,10 @@ std::string read_text(const std::filesystem::path& path) {
   return text.str();
 }
 
+bool maps_file(pid_t pid, const std::string& name) {
+  return read_text("/proc/" + std::to_string(pid) + "/maps").find(name) != std::string::npos;
+}
+
 void AppTest::SetUp() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tovi-e2e-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);

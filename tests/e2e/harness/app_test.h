@@ -75,4 +75,7 @@ class AppTest : public ::testing::Test {
 // The text of a whole file ("" when it cannot be read).
 std::string read_text(const std::filesystem::path& path);
 
+// Whether process `pid` has a file whose path holds `name` mapped (a shared library, say).
+bool maps_file(pid_t pid, const std::string& name);
+
 }  // namespace tovi::e2e

@@ -23,6 +23,7 @@
 #include "shell/gtk/plugins/second_launch_message.h"
 #include "shell/gtk/plugins/shortcut_keys.h"
 #include "shell/gtk/plugins/window_state_file.h"
+#include "util/temp_dir_for_tests.h"
 
 namespace tovi::shell::gtk {
 namespace {
@@ -45,13 +46,6 @@ class TempFolder {
  private:
   fs::path path_;
 };
-
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::size_t entries_in(const fs::path& folder) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
@@ -137,7 +131,7 @@ TEST(WindowStateFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   WindowStates states;
   states["tovi"].width = 1;
   EXPECT_FALSE(write_window_state_file(blocked, states).ok());
-  EXPECT_EQ(read_text(blocked / "keep"), "old");
+  EXPECT_EQ(util::read_file_for_tests(blocked / "keep"), "old");
   EXPECT_EQ(entries_in(temp.path()), 1u);
 }
 
@@ -302,7 +296,7 @@ TEST_F(Listener, TakesItsPathBackAndRemovesOnlyItsOwnSocket) {
   std::size_t moved = 0;
   for (const auto& entry : fs::directory_iterator(temp_.path())) {
     if (entry.path().filename().string().starts_with("instance.sock.foreign-")) {
-      EXPECT_EQ(read_text(entry.path()), "planted");
+      EXPECT_EQ(util::read_file_for_tests(entry.path()), "planted");
       ++moved;
     }
   }
