@@ -31,12 +31,12 @@
     window.top.postMessage({ type: 'tovi:frame-external-link', url }, '*');
   }
 
-  window.open = function open(url, name, specs) {
+  window.open = function open(url, name, features) {
     url = normalizePopupUrl(url);
     // A named target may navigate an existing frame and must keep its window handle.
-    if (name && String(name).toLowerCase() !== '_blank') return originalOpen.call(window, url, name, specs);
+    if (name && String(name).toLowerCase() !== '_blank') return originalOpen.call(window, url, name, features);
     const external = externalDestination(url, name);
-    if (external === null) return originalOpen.call(window, url, name, specs);
+    if (external === null) return originalOpen.call(window, url, name, features);
     forward(external);
     return null;
   };

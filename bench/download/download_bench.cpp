@@ -121,9 +121,9 @@ int main(int argc, char** argv) {
   app::ToviConfig config;
   config.download_dir = folder.path().string();
   app.manage(std::make_shared<app::MultiWindowState>(shell::ShellConfig{}, config));
-  shell::WindowSpec spec;
-  spec.label = "tovi";
-  auto window = app.build_window(std::move(spec));
+  shell::WindowOptions options;
+  options.label = "tovi";
+  auto window = app.build_window(std::move(options));
   if (!window.ok()) return 2;
 
   // The first download loads the HTTP client; that one-time cost is told apart from the downloads'

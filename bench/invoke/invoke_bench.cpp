@@ -32,7 +32,7 @@ using tovi::shell::AppBuilder;
 using tovi::shell::AppContext;
 using tovi::shell::AppPath;
 using tovi::shell::InvokeCall;
-using tovi::shell::WindowSpec;
+using tovi::shell::WindowOptions;
 
 constexpr int kCalls = 200;
 constexpr int kRounds = 41;
@@ -179,10 +179,10 @@ WebKitWebView* open_shell() {
     std::exit(1);
   }
   shell_app = *app;
-  WindowSpec spec;
-  spec.label = "bench";
-  spec.url = AppPath{"bench.html"};
-  auto window = shell_app->build_window(std::move(spec));
+  WindowOptions options;
+  options.label = "bench";
+  options.url = AppPath{"bench.html"};
+  auto window = shell_app->build_window(std::move(options));
   if (!window.ok()) std::exit(1);
   shell_window = *window;
   return static_cast<tovi::shell::gtk::GtkWebWindow*>(shell_window.get())->view();

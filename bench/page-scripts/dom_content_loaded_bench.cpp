@@ -145,11 +145,11 @@ int main(int argc, char** argv) {
   variants.push_back({"with page scripts", tovi::app::init_scripts(config), nullptr, nullptr, {}});
   variants.push_back({"with page scripts and find", tovi::app::init_scripts(with_find), nullptr, nullptr, {}});
   for (auto& variant : variants) {
-    tovi::shell::WindowSpec spec;
-    spec.label = "bench-" + std::to_string(&variant - variants.data());
-    spec.url = tovi::shell::ExternalUrl{"about:blank"};
-    spec.init_scripts = variant.scripts;
-    auto window = (*app)->build_window(std::move(spec));
+    tovi::shell::WindowOptions options;
+    options.label = "bench-" + std::to_string(&variant - variants.data());
+    options.url = tovi::shell::ExternalUrl{"about:blank"};
+    options.init_scripts = variant.scripts;
+    auto window = (*app)->build_window(std::move(options));
     if (!window.ok()) {
       std::fprintf(stderr, "%s\n", window.error().c_str());
       return 1;

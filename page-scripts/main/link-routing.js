@@ -124,15 +124,15 @@ function navigateInCurrentWindow(url) {
   return window;
 }
 
-function openAuthNavigation(open, url, name, specs) {
+function openAuthNavigation(open, url, name, features) {
   if (isAppleAuthPopup(url, name)) {
-    const opened = open.call(window, url, name, specs);
+    const opened = open.call(window, url, name, features);
     if (opened) return opened;
   }
   if (shouldNavigateAuthInCurrentWindow() && canNavigateAuthUrl(url)) {
     return navigateInCurrentWindow(url);
   }
-  const opened = open.call(window, url, name, specs);
+  const opened = open.call(window, url, name, features);
   if (!opened) return navigateInCurrentWindow(url);
   return opened;
 }
@@ -358,13 +358,13 @@ function setupLinkRouting(ctx) {
     return new URL(url, window.location.origin + window.location.pathname).href;
   }
 
-  window.open = function open(url, name, specs) {
+  window.open = function open(url, name, features) {
     url = normalizePopupUrl(url);
     const text = normalizeAnchorHref(url);
     // A two-stage pop-up (blank first, address later) needs a real window handle.
-    if (/^about:blank(?:[?#]|$)/i.test(text)) return originalWindowOpen.call(window, url, name, specs);
+    if (/^about:blank(?:[?#]|$)/i.test(text)) return originalWindowOpen.call(window, url, name, features);
     if (text.startsWith('#')) return navigateInCurrentWindow(new URL(text, window.location.href).href);
-    if (shouldBypassToviLinkHandling(url)) return originalWindowOpen.call(window, url, name, specs);
+    if (shouldBypassToviLinkHandling(url)) return originalWindowOpen.call(window, url, name, features);
 
     if (isAuthPopup(url, name)) {
       let authUrl = url;
@@ -373,22 +373,22 @@ function setupLinkRouting(ctx) {
       } catch (error) {
         // The unresolved address is tried as it is.
       }
-      return openAuthNavigation(originalWindowOpen, authUrl, name, specs);
+      return openAuthNavigation(originalWindowOpen, authUrl, name, features);
     }
 
     let resolved;
     try {
       resolved = resolveAgainstPage(url);
     } catch (error) {
-      return originalWindowOpen.call(window, url, name, specs);
+      return originalWindowOpen.call(window, url, name, features);
     }
     if (!isInternalUrl(resolved)) {
-      if (forceInternal) return originalWindowOpen.call(window, resolved, name, specs);
+      if (forceInternal) return originalWindowOpen.call(window, resolved, name, features);
       handleExternalLink(resolved);
       return null;
     }
     if (!newWindowEnabled()) return navigateInCurrentWindow(resolved);
-    return originalWindowOpen.call(window, resolved, name, specs);
+    return originalWindowOpen.call(window, resolved, name, features);
   };
 
   // A subframe may only cause external addresses to open, never navigate this page.

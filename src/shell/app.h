@@ -19,7 +19,7 @@
 #include "shell/plugin.h"
 #include "shell/tray.h"
 #include "shell/window.h"
-#include "shell/window_spec.h"
+#include "shell/window_options.h"
 
 namespace tovi::shell {
 
@@ -46,7 +46,7 @@ class App {
 
   // Builds a window on the main thread (waiting for it when called from elsewhere). A label in
   // use is an error.
-  virtual Result<WindowHandle> build_window(WindowSpec spec) = 0;
+  virtual Result<WindowHandle> build_window(WindowOptions options) = 0;
   virtual WindowHandle get_window(std::string_view label) const = 0;
   virtual std::vector<WindowHandle> windows() const = 0;
 
@@ -57,7 +57,7 @@ class App {
   virtual Status<> add_plugin(std::shared_ptr<Plugin> plugin) = 0;
   virtual std::shared_ptr<Plugin> plugin(std::string_view name) const = 0;
 
-  virtual Result<TrayHandle> create_tray(TraySpec spec) = 0;
+  virtual Result<TrayHandle> create_tray(TrayOptions options) = 0;
   // The removed tray icon, or nullptr when there is none with that id.
   virtual TrayHandle remove_tray(std::string_view id) = 0;
   virtual TrayHandle tray(std::string_view id) const = 0;

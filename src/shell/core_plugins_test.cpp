@@ -15,9 +15,9 @@ struct CorePlugins : ::testing::Test {
     for (auto& plugin : make_core_plugins()) builder.plugin(plugin);
     builder.plugin(make_shell_plugin());
     app = std::make_shared<FakeApp>(std::move(builder));
-    WindowSpec spec;
-    spec.label = "tovi";
-    ASSERT_TRUE(app->build_window(std::move(spec)).ok());
+    WindowOptions options;
+    options.label = "tovi";
+    ASSERT_TRUE(app->build_window(std::move(options)).ok());
     window = app->fake_window("tovi");
   }
   fake::InvokeAnswer call(const std::string& command, const std::string& args = "{}") {

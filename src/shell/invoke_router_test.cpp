@@ -39,10 +39,10 @@ struct RouterFixture : ::testing::Test {
       return false;
     });
     app = std::make_shared<FakeApp>(std::move(builder));
-    WindowSpec spec;
-    spec.label = "tovi";
-    spec.url = ExternalUrl{"https://app.example/"};
-    ASSERT_TRUE(app->build_window(std::move(spec)).ok());
+    WindowOptions options;
+    options.label = "tovi";
+    options.url = ExternalUrl{"https://app.example/"};
+    ASSERT_TRUE(app->build_window(std::move(options)).ok());
   }
   std::shared_ptr<FakeApp> app;
   std::shared_ptr<EchoPlugin> echo = std::make_shared<EchoPlugin>();

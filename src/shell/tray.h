@@ -28,7 +28,7 @@ struct Menu {
 using MenuEventHandler = std::function<void(App& app, const MenuEvent& event)>;
 using TrayIconEventHandler = std::function<void(App& app, const TrayIconEvent& event)>;
 
-struct TraySpec {
+struct TrayOptions {
   // Empty: the shell makes a unique one.
   std::string id;
   std::optional<Image> icon;

@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "shell/image.h"
 #include "shell/theme.h"
-#include "shell/webview.h"
+#include "shell/web_view.h"
 
 namespace tovi::shell {
 

@@ -1,5 +1,4 @@
-// The handlers the start-up sequence registers, each built from what it is given. Their bodies live
-// in one file each: page_load_hook.cpp, command_handler.cpp, setup_hook.cpp and lifecycle_handlers.cpp.
+// The handlers the start-up sequence registers, each built from what it is given (handlers.cpp).
 #pragma once
 
 #include <string>

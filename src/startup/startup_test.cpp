@@ -221,9 +221,9 @@ TEST(ConfigureBuilder, TheRegisteredCommandHandlerAnswersThroughTheBridge) {
   shell::AppBuilder builder = configure_builder(documents.value(), derive_startup_flags(documents->tovi_config),
                                                 factory);
   shell::fake::FakeApp app(std::move(builder));
-  shell::WindowSpec spec;
-  spec.label = "tovi";
-  ASSERT_TRUE(app.build_window(std::move(spec)).ok());
+  shell::WindowOptions options;
+  options.label = "tovi";
+  ASSERT_TRUE(app.build_window(std::move(options)).ok());
   // A key without the "plugin:" prefix reaches the application's handler, which takes no unknown one.
   auto answer = app.invoke("tovi", "no_such_command", "{}", "tovi://localhost/");
   EXPECT_TRUE(answer.answered);

@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "app_test.h"
-#include "shell/gtk/plugins/window_state_file.h"
+#include "shell/desktop/window_state_file.h"
 
 namespace tovi::e2e {
 namespace {
 
-using shell::gtk::read_window_state_file;
+using shell::desktop::read_window_state_file;
 
 class WindowsTest : public AppTest {
  protected:

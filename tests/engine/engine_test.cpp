@@ -275,13 +275,13 @@ window.__TOVI__.invoke('echo', { from: 'foreign' })
   static std::string_view store(std::string bytes) { return *stored_.emplace_back(std::make_unique<std::string>(std::move(bytes))); }
 
   static WindowHandle open(const std::string& label, WindowUrl url, NewWindowHook on_new_window = nullptr) {
-    WindowSpec spec;
-    spec.label = label;
-    spec.url = std::move(url);
-    spec.visible = true;
-    spec.init_scripts = order_scripts();
-    spec.on_new_window = std::move(on_new_window);
-    auto window = app_->build_window(std::move(spec));
+    WindowOptions options;
+    options.label = label;
+    options.url = std::move(url);
+    options.visible = true;
+    options.init_scripts = order_scripts();
+    options.on_new_window = std::move(on_new_window);
+    auto window = app_->build_window(std::move(options));
     EXPECT_TRUE(window.ok()) << (window.ok() ? "" : window.error());
     return window.ok() ? *window : nullptr;
   }
@@ -375,12 +375,12 @@ TEST_F(Engine, PopupsGetWindowsOfTheirOwnTiedToTheOpener) {
   auto window = open("main-opener", ExternalUrl{granted_->origin() + "/opener.html"},
                      [&](const std::string& url, const PopupFeatures& features) -> NewWindowResponse {
                        requested.push_back(url);
-                       WindowSpec spec;
-                       spec.label = "main-popup";
-                       spec.url = ExternalUrl{url};
-                       spec.popup = features;
-                       spec.init_scripts = order_scripts();
-                       auto built = app_->build_window(std::move(spec));
+                       WindowOptions options;
+                       options.label = "main-popup";
+                       options.url = ExternalUrl{url};
+                       options.popup = features;
+                       options.init_scripts = order_scripts();
+                       auto built = app_->build_window(std::move(options));
                        if (!built.ok()) return NewWindowDeny{};
                        return NewWindowCreate{*built};
                      });
@@ -403,12 +403,12 @@ TEST_F(Engine, PopupsGetWindowsOfTheirOwnTiedToTheOpener) {
 
 // A size and a position handed to the builder reach the window itself.
 TEST_F(Engine, PopupFeaturesOfTheBuilderPlaceAndSizeTheWindow) {
-  WindowSpec spec;
-  spec.label = "main-placed";
-  spec.url = ExternalUrl{"about:blank"};
-  spec.popup = PopupFeatures{LogicalSize{320, 240}, LogicalPosition{40, 50}, nullptr};
-  spec.inner_size = LogicalSize{320, 240};
-  auto built = app_->build_window(std::move(spec));
+  WindowOptions options;
+  options.label = "main-placed";
+  options.url = ExternalUrl{"about:blank"};
+  options.popup = PopupFeatures{LogicalSize{320, 240}, LogicalPosition{40, 50}, nullptr};
+  options.inner_size = LogicalSize{320, 240};
+  auto built = app_->build_window(std::move(options));
   ASSERT_TRUE(built.ok()) << built.error();
   Placement seen;
   EXPECT_TRUE(pump_until([&] { return (seen = placement_of(**built)) == Placement{40, 50, 320, 240}; }, 10s))

@@ -87,22 +87,22 @@ void FakeExecutor::advance(std::chrono::milliseconds by) {
 
 // ---- window ----
 
-FakeWindow::FakeWindow(FakeApp& app, WindowSpec spec) : app_(app), label_(spec.label), spec_(std::move(spec)) {
-  visible = spec_.visible;
-  maximized = spec_.maximized;
-  fullscreen = spec_.fullscreen;
-  resizable = spec_.resizable;
-  decorated = spec_.decorations;
-  focused = spec_.focused;
-  title = spec_.title;
-  theme_set = spec_.theme;
-  if (spec_.inner_size) size = *spec_.inner_size;
-  if (spec_.popup && spec_.popup->size) size = *spec_.popup->size;
-  if (spec_.popup && spec_.popup->position) pos = *spec_.popup->position;
-  if (auto* external = std::get_if<ExternalUrl>(&spec_.url)) {
+FakeWindow::FakeWindow(FakeApp& app, WindowOptions options) : app_(app), label_(options.label), options_(std::move(options)) {
+  visible = options_.visible;
+  maximized = options_.maximized;
+  fullscreen = options_.fullscreen;
+  resizable = options_.resizable;
+  decorated = options_.decorations;
+  focused = options_.focused;
+  title = options_.title;
+  theme_set = options_.theme;
+  if (options_.inner_size) size = *options_.inner_size;
+  if (options_.popup && options_.popup->size) size = *options_.popup->size;
+  if (options_.popup && options_.popup->position) pos = *options_.popup->position;
+  if (auto* external = std::get_if<ExternalUrl>(&options_.url)) {
     current_url = external->url;
   } else {
-    current_url = "tovi://localhost/" + std::get<AppPath>(spec_.url).path;
+    current_url = "tovi://localhost/" + std::get<AppPath>(options_.url).path;
   }
 }
 
@@ -285,10 +285,10 @@ Status<> FakeWindow::run_on_main(std::function<void(WebView&)> job) {
 
 FakeApp::FakeApp(AppBuilder builder) : builder_(std::move(builder)), plugins_(builder_.plugins()) {}
 
-Result<WindowHandle> FakeApp::build_window(WindowSpec spec) {
+Result<WindowHandle> FakeApp::build_window(WindowOptions options) {
   if (build_window_error) return unexpected(*build_window_error);
-  if (get_window(spec.label)) return unexpected("a window with the label `" + spec.label + "` already exists");
-  auto window = std::make_shared<FakeWindow>(*this, std::move(spec));
+  if (get_window(options.label)) return unexpected("a window with the label `" + options.label + "` already exists");
+  auto window = std::make_shared<FakeWindow>(*this, std::move(options));
   windows_.push_back(window);
   for (auto& plugin : plugins_) plugin->on_window_created(*this, window);
   return WindowHandle(window);
@@ -332,12 +332,12 @@ std::vector<std::string> FakeApp::plugin_order() const {
   return names;
 }
 
-Result<TrayHandle> FakeApp::create_tray(TraySpec spec) {
+Result<TrayHandle> FakeApp::create_tray(TrayOptions options) {
   if (create_tray_error) return unexpected(*create_tray_error);
   auto created = std::make_shared<FakeTray>();
-  created->tray_id = spec.id.empty() ? "tray-" + std::to_string(++tray_counter_) : spec.id;
+  created->tray_id = options.id.empty() ? "tray-" + std::to_string(++tray_counter_) : options.id;
   if (tray(created->tray_id)) return unexpected("a tray icon with the id `" + created->tray_id + "` already exists");
-  created->spec = std::move(spec);
+  created->options = std::move(options);
   trays_.push_back(created);
   return TrayHandle(created);
 }
@@ -437,12 +437,12 @@ void FakeApp::window_closed(const std::string& label) {
 
 void FakeApp::tray_menu_event(std::string_view tray_id, const std::string& item_id) {
   auto t = fake_tray(tray_id);
-  if (t && t->spec.on_menu_event) t->spec.on_menu_event(*this, MenuEvent{item_id});
+  if (t && t->options.on_menu_event) t->options.on_menu_event(*this, MenuEvent{item_id});
 }
 
 void FakeApp::tray_icon_event(std::string_view tray_id, const TrayIconEvent& event) {
   auto t = fake_tray(tray_id);
-  if (t && t->spec.on_icon_event) t->spec.on_icon_event(*this, event);
+  if (t && t->options.on_icon_event) t->options.on_icon_event(*this, event);
 }
 
 InvokeAnswer FakeApp::invoke(std::string_view label, const std::string& command, const std::string& args,
@@ -477,7 +477,7 @@ Result<std::shared_ptr<App>> FakeBackend::build(AppBuilder builder, AppContext&&
   if (context.default_window_icon.valid()) app->default_icon = context.default_window_icon;
   // Like the real shell: the compiled tray entry exists from the build on, with no menu.
   if (context.settings.tray) {
-    TraySpec tray;
+    TrayOptions tray;
     tray.id = context.settings.tray->id.empty() ? "main" : context.settings.tray->id;
     if (context.tray_icon.valid()) tray.icon = context.tray_icon;
     tray.title = context.settings.tray->title;

@@ -57,7 +57,7 @@ class FakeApp;
 // One window with its web view; records calls in `log` ("show", "set_zoom 1.25", ...).
 class FakeWindow : public Window, public WebView {
  public:
-  FakeWindow(FakeApp& app, WindowSpec spec);
+  FakeWindow(FakeApp& app, WindowOptions options);
 
   const std::string& label() const override { return label_; }
   WebView& webview() override { return *this; }
@@ -103,7 +103,7 @@ class FakeWindow : public Window, public WebView {
   Status<> run_on_main(std::function<void(WebView&)> job) override;
 
   // What the window was built with (hooks included).
-  const WindowSpec& spec() const { return spec_; }
+  const WindowOptions& options() const { return options_; }
 
   // State a test may read or set.
   std::vector<std::string> log;
@@ -138,7 +138,7 @@ class FakeWindow : public Window, public WebView {
 
   FakeApp& app_;
   std::string label_;
-  WindowSpec spec_;
+  WindowOptions options_;
 };
 
 // Answer the fake bridge gave a call.
@@ -152,14 +152,14 @@ class FakeApp : public App {
  public:
   explicit FakeApp(AppBuilder builder);
 
-  Result<WindowHandle> build_window(WindowSpec spec) override;
+  Result<WindowHandle> build_window(WindowOptions options) override;
   WindowHandle get_window(std::string_view label) const override;
   std::vector<WindowHandle> windows() const override;
   std::optional<Image> default_window_icon() const override { return default_icon; }
   Status<> add_capability(const permissions::Capability& capability) override;
   Status<> add_plugin(std::shared_ptr<Plugin> plugin) override;
   std::shared_ptr<Plugin> plugin(std::string_view name) const override;
-  Result<TrayHandle> create_tray(TraySpec spec) override;
+  Result<TrayHandle> create_tray(TrayOptions options) override;
   TrayHandle remove_tray(std::string_view id) override;
   TrayHandle tray(std::string_view id) const override;
   Status<> open_uri(const std::string& uri) override;
@@ -214,19 +214,19 @@ class FakeApp : public App {
 
   // A tray icon as the fake keeps it.
   struct FakeTray : Tray {
-    TraySpec spec;
+    TrayOptions options;
     std::string tray_id;
     const std::string& id() const override { return tray_id; }
     Status<> set_icon(const Image& icon) override {
-      spec.icon = icon;
+      options.icon = icon;
       return Ok{};
     }
     Status<> set_menu(std::optional<Menu> menu) override {
-      spec.menu = std::move(menu);
+      options.menu = std::move(menu);
       return Ok{};
     }
     Status<> set_tooltip(std::optional<std::string> tooltip) override {
-      spec.tooltip = std::move(tooltip);
+      options.tooltip = std::move(tooltip);
       return Ok{};
     }
   };

@@ -3,7 +3,7 @@
 #include "app/state/multi_window_state.h"
 #include "shell/app.h"
 
-namespace tovi::util {
+namespace tovi::app {
 
 namespace {
 
@@ -60,4 +60,4 @@ Result<std::filesystem::path> resolve_download_dir(const shell::App& app) {
   return resolve_download_dir(state->tovi_config.download_dir, folders);
 }
 
-}  // namespace tovi::util
+}  // namespace tovi::app

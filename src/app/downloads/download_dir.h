@@ -13,7 +13,7 @@ namespace tovi::shell {
 class App;
 }
 
-namespace tovi::util {
+namespace tovi::app {
 
 // Where the user's folders are; an empty answer means the lookup failed.
 struct UserFolderLookup {
@@ -30,4 +30,4 @@ Result<std::filesystem::path> resolve_download_dir(std::string_view configured, 
 // MultiWindowState, with the user's folders as the shell finds them.
 Result<std::filesystem::path> resolve_download_dir(const shell::App& app);
 
-}  // namespace tovi::util
+}  // namespace tovi::app

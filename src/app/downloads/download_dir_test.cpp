@@ -9,7 +9,7 @@
 #include "fake_shell.h"
 #include "util/temp_dir_for_tests.h"
 
-namespace tovi::util {
+namespace tovi::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,7 +22,7 @@ class ResolveDownloadDir : public testing::Test {
     return {[this] { return std::optional(downloads()); }, [this] { return std::optional(home()); }};
   }
 
-  TempDirForTests dir_;
+  util::TempDirForTests dir_;
 };
 
 TEST_F(ResolveDownloadDir, FolderIsMadeWhereTheSettingSays) {
@@ -110,4 +110,4 @@ TEST_F(ResolveDownloadDir, ApplicationGivesTheConfiguredSettingAndItsFolders) {
 }
 
 }  // namespace
-}  // namespace tovi::util
+}  // namespace tovi::app

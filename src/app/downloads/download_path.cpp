@@ -10,7 +10,7 @@
 
 #include "util/file_name.h"
 
-namespace tovi::util {
+namespace tovi::app {
 
 namespace {
 
@@ -37,17 +37,17 @@ std::optional<std::pair<std::string_view, std::string>> count_on(std::string_vie
 }  // namespace
 
 std::optional<std::string> next_download_file_name(std::string_view name) {
-  const NameParts parts = split_extension(name);
+  const util::NameParts parts = util::split_extension(name);
   const auto next = count_on(parts.stem);
   if (!next) return std::nullopt;
   std::string tail = next->second;
   if (parts.extension) tail.append(".").append(*parts.extension);
   // Within the file name limit, the stem giving way to the counter and the extension.
-  if (auto fitted = fit_file_name(next->first, tail)) return fitted;
+  if (auto fitted = util::fit_file_name(next->first, tail)) return fitted;
   // An extension too long to leave room: the counter goes at the end of the whole name.
   const auto whole = count_on(name);
   if (!whole) return std::nullopt;
-  return fit_file_name(whole->first, whole->second);
+  return util::fit_file_name(whole->first, whole->second);
 }
 
 std::string unique_download_path(const std::string& path) {
@@ -65,11 +65,11 @@ std::string unique_download_path(const std::string& path) {
   }
 }
 
-Result<UniqueFd, std::error_code> create_new_file(const std::filesystem::path& path) {
+Result<util::UniqueFd, std::error_code> create_new_file(const std::filesystem::path& path) {
   // O_EXCL makes the existence check and the creation one step, and refuses symbolic links.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return unexpected(std::error_code(errno, std::generic_category()));
-  return UniqueFd(fd);
+  return util::UniqueFd(fd);
 }
 
 Result<CreatedDownloadFile, std::error_code> create_unique_download_file(const std::string& path) {
@@ -85,4 +85,4 @@ Result<CreatedDownloadFile, std::error_code> create_unique_download_file(const s
   }
 }
 
-}  // namespace tovi::util
+}  // namespace tovi::app

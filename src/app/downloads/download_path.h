@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "util/fd.h"
 
-namespace tovi::util {
+namespace tovi::app {
 
 // The file name tried after `name` is taken: "a.pdf" -> "a-1.pdf", "a-1.pdf" -> "a-2.pdf",
 // "archive.tar.gz" -> "archive.tar-1.gz", ".env" -> ".env-1". nullopt when the numeric suffix is
@@ -26,10 +26,10 @@ std::string unique_download_path(const std::string& path);
 
 // Opens a new file for writing; fails with std::errc::file_exists when anything, a dangling
 // symbolic link included, is already there, so an existing file is never opened or truncated.
-Result<UniqueFd, std::error_code> create_new_file(const std::filesystem::path& path);
+Result<util::UniqueFd, std::error_code> create_new_file(const std::filesystem::path& path);
 
 struct CreatedDownloadFile {
-  UniqueFd fd;
+  util::UniqueFd fd;
   std::string path;
 };
 
@@ -39,4 +39,4 @@ struct CreatedDownloadFile {
 // otherwise.
 Result<CreatedDownloadFile, std::error_code> create_unique_download_file(const std::string& path);
 
-}  // namespace tovi::util
+}  // namespace tovi::app

@@ -11,7 +11,7 @@
 
 #include "util/temp_dir_for_tests.h"
 
-namespace tovi::util {
+namespace tovi::app {
 namespace {
 
 struct NextNameCase {
@@ -64,7 +64,7 @@ class UniqueDownloadPath : public testing::Test {
   std::string path_of(const std::string& name) const { return (dir_.path() / name).string(); }
   void create(const std::string& name) const { std::ofstream(dir_.path() / name) << "taken"; }
 
-  TempDirForTests dir_;
+  util::TempDirForTests dir_;
 };
 
 TEST_F(UniqueDownloadPath, FreeNameStaysAsItIs) {
@@ -157,4 +157,4 @@ TEST_F(UniqueDownloadPath, CreationFailsWhenTheCounterRunsOutAndTouchesNothing) 
 }
 
 }  // namespace
-}  // namespace tovi::util
+}  // namespace tovi::app

@@ -5,7 +5,7 @@
 
 #include "util/utf8.h"
 
-namespace tovi::util {
+namespace tovi::app {
 
 namespace {
 
@@ -33,7 +33,7 @@ bool is_chinese_language(std::string_view language) {
 std::optional<std::string> language_from_environment() {
   for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"}) {
     const char* value = std::getenv(name);
-    if (value != nullptr && is_valid_utf8(value)) return std::string(value);
+    if (value != nullptr && util::is_valid_utf8(value)) return std::string(value);
   }
   return std::nullopt;
 }
@@ -49,4 +49,4 @@ std::string download_status_text(DownloadStatus status, std::optional<std::strin
   return std::string(chinese ? kChinese.at(index) : kEnglish.at(index));
 }
 
-}  // namespace tovi::util
+}  // namespace tovi::app

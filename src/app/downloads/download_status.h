@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovi::util {
+namespace tovi::app {
 
 // Indexes into the text tables.
 enum class DownloadStatus { Started = 0, Succeeded = 1, Failed = 2, CannotSave = 3 };
@@ -22,4 +22,4 @@ std::optional<std::string> language_from_environment();
 std::string download_status_text(DownloadStatus status,
                                  std::optional<std::string_view> language = std::nullopt);
 
-}  // namespace tovi::util
+}  // namespace tovi::app

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tovi::util {
+namespace tovi::app {
 namespace {
 
 constexpr const char* kLanguageVariables[] = {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"};
@@ -95,4 +95,4 @@ TEST_F(LanguageEnvironment, ValueThatIsNotUtf8IsPassedOver) {
 }
 
 }  // namespace
-}  // namespace tovi::util
+}  // namespace tovi::app

@@ -7,7 +7,7 @@
 #include "app/invoke/badge_commands.h"
 #include "shell/command_args.h"
 #include "app/invoke/download_task.h"
-#include "app/invoke/webview_commands.h"
+#include "app/invoke/web_view_commands.h"
 #include "app/notification/notification_commands.h"
 
 namespace tovi::app {

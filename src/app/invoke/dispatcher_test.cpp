@@ -18,10 +18,10 @@ struct DispatcherFixture : ::testing::Test {
     builder.plugin(notifier).invoke_handler(dispatch_command);
     app = std::make_shared<FakeApp>(std::move(builder));
     for (const char* label : {"tovi", "tovi-1"}) {
-      shell::WindowSpec spec;
-      spec.label = label;
-      spec.url = shell::ExternalUrl{"https://app.example/"};
-      ASSERT_TRUE(app->build_window(std::move(spec)).ok());
+      shell::WindowOptions options;
+      options.label = label;
+      options.url = shell::ExternalUrl{"https://app.example/"};
+      ASSERT_TRUE(app->build_window(std::move(options)).ok());
     }
     ASSERT_TRUE(clear_dock_badge(*app).ok());
   }

@@ -87,9 +87,9 @@ TEST(TrustedPageUrl, OnlyTheShownOrigin) {
 // One window of the fake shell, whose web view answers the cookie queries.
 struct CookieHeader : testing::Test {
   void SetUp() override {
-    shell::WindowSpec spec;
-    spec.label = "tovi";
-    auto built = app.build_window(std::move(spec));
+    shell::WindowOptions options;
+    options.label = "tovi";
+    auto built = app.build_window(std::move(options));
     ASSERT_TRUE(built.ok());
     window = *built;
     fake = app.fake_window("tovi");

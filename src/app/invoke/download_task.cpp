@@ -26,7 +26,7 @@ namespace tovi::app {
 
 namespace {
 
-using util::DownloadStatus;
+using app::DownloadStatus;
 
 bool is_redirect_status(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -56,7 +56,7 @@ class DownloadTask final : public TransferSink, public std::enable_shared_from_t
   void begin() {
     toast(DownloadStatus::Started);
 
-    auto folder = util::resolve_download_dir(app_);
+    auto folder = app::resolve_download_dir(app_);
     if (!folder.ok()) return fail(DownloadStatus::CannotSave, std::move(folder).error());
     // The sanitized name has no separator and is never "." or "..": it stays inside the folder.
     folder_ = *folder;
@@ -146,16 +146,16 @@ class DownloadTask final : public TransferSink, public std::enable_shared_from_t
   // one turns out to be taken (by another download, for instance). Quick local calls: they run
   // on the I/O thread, which never holds up a worker.
   Status<> create_file() {
-    std::string candidate = util::unique_download_path(output_path_);
+    std::string candidate = app::unique_download_path(output_path_);
     for (unsigned attempt = 0; attempt < kMaxFileCreationAttempts; ++attempt) {
-      auto opened = util::create_new_file(candidate);
+      auto opened = app::create_new_file(candidate);
       if (opened.ok()) {
         file_ = std::move(opened).value();
         file_path_ = candidate;
         return Ok{};
       }
       if (opened.error() != std::errc::file_exists) return unexpected(opened.error().message());
-      candidate = util::unique_download_path(candidate);
+      candidate = app::unique_download_path(candidate);
     }
     return unexpected(std::string("no free download filename"));
   }
@@ -240,7 +240,7 @@ class DownloadTask final : public TransferSink, public std::enable_shared_from_t
 
   void toast(DownloadStatus status) {
     const auto language = params_.language ? std::optional<std::string_view>(*params_.language) : std::nullopt;
-    util::show_toast(*window_, util::download_status_text(status, language));
+    app::show_toast(*window_, app::download_status_text(status, language));
   }
 
   shell::App& app_;

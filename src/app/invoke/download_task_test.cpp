@@ -135,9 +135,9 @@ struct DownloadFixture : ::testing::Test {
     shell::AppBuilder builder;
     builder.invoke_handler(dispatch_command);
     app = std::make_shared<FakeApp>(std::move(builder));
-    shell::WindowSpec spec;
-    spec.label = "tovi";
-    ASSERT_TRUE(app->build_window(std::move(spec)).ok());
+    shell::WindowOptions options;
+    options.label = "tovi";
+    ASSERT_TRUE(app->build_window(std::move(options)).ok());
     set_download_dir(folder().string());
   }
   // What the application's exit does; the fake app has no event loop to send it.
@@ -384,9 +384,9 @@ TEST_F(DownloadFixture, UnusableFolder) {
   ToviConfig config;
   config.download_dir = (folder() / "plain-file" / "sub").string();
   fresh->manage(std::make_shared<MultiWindowState>(shell::ShellConfig{}, config));
-  shell::WindowSpec spec;
-  spec.label = "tovi";
-  ASSERT_TRUE(fresh->build_window(std::move(spec)).ok());
+  shell::WindowOptions options;
+  options.label = "tovi";
+  ASSERT_TRUE(fresh->build_window(std::move(options)).ok());
   fresh->invoke("tovi", "download_file", R"({"params":{"url":")" + server.origin() + R"(/file/x","filename":"x"}})");
   fresh->fake_executor().run_ready();
   const auto& answer = *fresh->answers.back();
@@ -402,9 +402,9 @@ TEST_F(DownloadFixture, InvalidUrlStillCreatesTheFolder) {
   ToviConfig config;
   config.download_dir = (folder() / "new" / "dir").string();
   fresh->manage(std::make_shared<MultiWindowState>(shell::ShellConfig{}, config));
-  shell::WindowSpec spec;
-  spec.label = "tovi";
-  ASSERT_TRUE(fresh->build_window(std::move(spec)).ok());
+  shell::WindowOptions options;
+  options.label = "tovi";
+  ASSERT_TRUE(fresh->build_window(std::move(options)).ok());
   fresh->invoke("tovi", "download_file", R"({"params":{"url":"::","filename":"x"}})");
   fresh->fake_executor().run_ready();
   EXPECT_FALSE(fresh->answers.back()->ok);

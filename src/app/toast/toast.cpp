@@ -4,15 +4,15 @@
 #include "util/diagnostic.h"
 #include "util/js_string.h"
 
-namespace tovi::util {
+namespace tovi::app {
 
 std::string toast_script(std::string_view message) {
-  return "toviToast(" + js_string_literal(message) + ");";
+  return "toviToast(" + util::js_string_literal(message) + ");";
 }
 
 void show_toast(shell::Window& window, std::string_view message) {
   const auto evaluated = window.webview().eval(toast_script(message));
-  if (!evaluated.ok()) print_diagnostic("Failed to show toast: " + evaluated.error());
+  if (!evaluated.ok()) util::print_diagnostic("Failed to show toast: " + evaluated.error());
 }
 
-}  // namespace tovi::util
+}  // namespace tovi::app

@@ -8,7 +8,7 @@ namespace tovi::shell {
 class Window;
 }
 
-namespace tovi::util {
+namespace tovi::app {
 
 // The script that asks the page's `toviToast` to show `message`. The message is written as a
 // string literal, so no text can escape it and run as script.
@@ -18,4 +18,4 @@ std::string toast_script(std::string_view message);
 // evaluation is printed as a diagnostic line; the caller is not told.
 void show_toast(shell::Window& window, std::string_view message);
 
-}  // namespace tovi::util
+}  // namespace tovi::app

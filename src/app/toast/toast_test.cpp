@@ -5,7 +5,7 @@
 #include "fake_shell.h"
 #include "util/js_string.h"
 
-namespace tovi::util {
+namespace tovi::app {
 namespace {
 
 TEST(ToastScript, CallsThePageToastWithTheMessage) {
@@ -30,15 +30,15 @@ TEST(JsStringLiteral, NoTextCanEndTheLiteralEarly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(js_string_literal(c.text), c.literal);
+    EXPECT_EQ(util::js_string_literal(c.text), c.literal);
   }
 }
 
 TEST(ShowToast, HandsTheScriptToTheWindowAndSurvivesARefusal) {
   shell::fake::FakeApp app(shell::AppBuilder{});
-  shell::WindowSpec spec;
-  spec.label = "tovi";
-  ASSERT_TRUE(app.build_window(std::move(spec)).ok());
+  shell::WindowOptions options;
+  options.label = "tovi";
+  ASSERT_TRUE(app.build_window(std::move(options)).ok());
   const auto window = app.fake_window("tovi");
 
   show_toast(*window, "Start downloading~");
@@ -49,4 +49,4 @@ TEST(ShowToast, HandsTheScriptToTheWindowAndSurvivesARefusal) {
 }
 
 }  // namespace
-}  // namespace tovi::util
+}  // namespace tovi::app

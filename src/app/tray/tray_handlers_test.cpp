@@ -26,10 +26,10 @@ class TrayHandlersTest : public ::testing::Test {
  protected:
   TrayHandlersTest() : app(make_builder()) {
     for (const char* label : {"tovi", "tovi-1"}) {
-      shell::WindowSpec spec;
-      spec.label = label;
-      spec.visible = false;
-      (void)app.build_window(std::move(spec));
+      shell::WindowOptions options;
+      options.label = label;
+      options.visible = false;
+      (void)app.build_window(std::move(options));
     }
   }
   shell::AppBuilder make_builder() {

@@ -1,7 +1,7 @@
 // Stepping a web view back or forward in its history.
 #pragma once
 
-#include "shell/webview.h"
+#include "shell/web_view.h"
 
 namespace tovi::app {
 

@@ -10,7 +10,7 @@
 #include "app/downloads/download_status.h"
 #include "app/state/multi_window_state.h"
 #include "app/toast/toast.h"
-#include "app/window/webview_window.h"
+#include "app/window/web_view_window.h"
 #include "app/window/window_operations.h"
 #include "app/window/window_settings.h"
 #include "url/url.h"
@@ -52,11 +52,11 @@ std::string proposed_file_name(const std::filesystem::path& destination, const s
 }
 
 bool on_download_requested(shell::App& app, const std::string& label, shell::DownloadRequested& request) {
-  const auto folder = util::resolve_download_dir(app);
+  const auto folder = app::resolve_download_dir(app);
   if (!folder.ok()) {
     util::print_diagnostic("Failed to resolve download dir: " + folder.error());
     if (const auto window = app.get_window(label)) {
-      util::show_toast(*window, util::download_status_text(util::DownloadStatus::CannotSave));
+      app::show_toast(*window, app::download_status_text(app::DownloadStatus::CannotSave));
     }
     return false;
   }
@@ -68,13 +68,13 @@ bool on_download_requested(shell::App& app, const std::string& label, shell::Dow
   }
   // The file is created here so that no other download can take the name before the engine
   // writes into it; the engine then writes over this file of ours.
-  auto created = util::create_unique_download_file(joined.native());
+  auto created = app::create_unique_download_file(joined.native());
   if (!created.ok()) {
     util::print_diagnostic("Cannot create the download file " + joined.native() + ": " +
                            (created.error() == std::errc::file_exists ? std::string("no free file name is left")
                                                                       : created.error().message()));
     if (const auto window = app.get_window(label)) {
-      util::show_toast(*window, util::download_status_text(util::DownloadStatus::Failed));
+      app::show_toast(*window, app::download_status_text(app::DownloadStatus::Failed));
     }
     return false;
   }
@@ -88,8 +88,8 @@ void on_download_finished(shell::App& app, const std::string& label, const shell
   shell::WindowHandle window = app.get_window(label);
   if (!window) window = app.get_window(kMainWindowLabel);
   if (!window) return;
-  util::show_toast(*window, util::download_status_text(finished.success ? util::DownloadStatus::Succeeded
-                                                                         : util::DownloadStatus::Failed));
+  app::show_toast(*window, app::download_status_text(finished.success ? app::DownloadStatus::Succeeded
+                                                                         : app::DownloadStatus::Failed));
 }
 
 }  // namespace

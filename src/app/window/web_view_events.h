@@ -9,7 +9,7 @@
 #include "shell/events.h"
 #include "shell/settings/shell_config.h"
 #include "shell/window.h"
-#include "shell/window_spec.h"
+#include "shell/window_options.h"
 
 namespace tovi::app {
 

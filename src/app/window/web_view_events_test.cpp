@@ -37,9 +37,9 @@ class WebViewEventsTest : public ::testing::Test {
 
   void store_state() { app.manage(std::make_shared<MultiWindowState>(shell_config, clone_tovi_config(config))); }
   void build(const char* label) {
-    shell::WindowSpec spec;
-    spec.label = label;
-    (void)app.build_window(std::move(spec));
+    shell::WindowOptions options;
+    options.label = label;
+    (void)app.build_window(std::move(options));
   }
   NewWindowContext context(bool new_window) { return NewWindowContext{shell_config, &app, config, new_window}; }
 
@@ -159,7 +159,7 @@ TEST_F(WebViewEventsTest, WithNoFreeNameLeftTheDownloadIsRefusedAndNothingIsTouc
   std::ifstream kept(in_downloads("x-4294967295.bin"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.path() / "downloads"), fs::directory_iterator()), 1);
-  EXPECT_EQ(app.fake_window("tovi")->evaluated, std::vector<std::string>{util::toast_script("Download failed~")});
+  EXPECT_EQ(app.fake_window("tovi")->evaluated, std::vector<std::string>{app::toast_script("Download failed~")});
 }
 
 TEST_F(WebViewEventsTest, NoUsableFolderCancelsWithADiagnosticAndTheCannotSaveToast) {
@@ -170,7 +170,7 @@ TEST_F(WebViewEventsTest, NoUsableFolderCancelsWithADiagnosticAndTheCannotSaveTo
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[Tovi] Failed to resolve download dir: Download directory must be an absolute path or ~/path\n");
   EXPECT_EQ(app.fake_window("tovi")->evaluated,
-            std::vector<std::string>{util::toast_script("Cannot save to the download directory~")});
+            std::vector<std::string>{app::toast_script("Cannot save to the download directory~")});
 }
 
 TEST_F(WebViewEventsTest, WithoutTheSharedStateTheDownloadIsCancelled) {
@@ -199,13 +199,13 @@ TEST_F(WebViewEventsTest, TheEndOfADownloadIsToastedInItsWindowElseInTheMainWind
   };
   finish("tovi-1", true);
   EXPECT_EQ(app.fake_window("tovi-1")->evaluated.back(),
-            util::toast_script("Download successful, saved to download directory~"));
+            app::toast_script("Download successful, saved to download directory~"));
 
   auto popup = app.get_window("tovi-1");
   ASSERT_TRUE(app.request_close("tovi-1"));
   shell::DownloadEvent failed = shell::DownloadFinished{"https://h.example/a.pdf", std::nullopt, false};
   EXPECT_TRUE(handle_download_event(DownloadHandlerContext{&app}, *popup, failed));
-  EXPECT_EQ(app.fake_window("tovi")->evaluated, std::vector<std::string>{util::toast_script("Download failed~")});
+  EXPECT_EQ(app.fake_window("tovi")->evaluated, std::vector<std::string>{app::toast_script("Download failed~")});
 
   ASSERT_TRUE(app.request_close("tovi"));  // no window left: nothing happens
   EXPECT_TRUE(handle_download_event(DownloadHandlerContext{&app}, *popup, failed));

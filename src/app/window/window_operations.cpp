@@ -10,7 +10,7 @@
 
 #include "app/state/multi_window_state.h"
 #include "app/window/last_url_file.h"
-#include "app/window/webview_window.h"
+#include "app/window/web_view_window.h"
 #include "app/window/window_settings.h"
 #include "resources/embedded.h"
 #include "url/url.h"

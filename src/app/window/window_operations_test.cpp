@@ -44,10 +44,10 @@ class WindowOperations : public testing::Test {
   }
 
   std::shared_ptr<FakeWindow> add_window(const std::string& label, bool visible, bool minimized = false) {
-    shell::WindowSpec spec;
-    spec.label = label;
-    spec.visible = visible;
-    EXPECT_TRUE(app_.build_window(std::move(spec)).ok());
+    shell::WindowOptions options;
+    options.label = label;
+    options.visible = visible;
+    EXPECT_TRUE(app_.build_window(std::move(options)).ok());
     auto window = app_.fake_window(label);
     window->minimized = minimized;
     return window;
@@ -110,10 +110,10 @@ TEST_F(WindowOperations, ToggleHidesWhenAnyWindowIsOnScreenElseShowsAll) {
     SCOPED_TRACE(c.what);
     FakeApp app(shell::AppBuilder{});
     for (const WindowState& state : c.windows) {
-      shell::WindowSpec spec;
-      spec.label = state.label;
-      spec.visible = state.visible;
-      ASSERT_TRUE(app.build_window(std::move(spec)).ok());
+      shell::WindowOptions options;
+      options.label = state.label;
+      options.visible = state.visible;
+      ASSERT_TRUE(app.build_window(std::move(options)).ok());
       app.fake_window(state.label)->minimized = state.minimized;
     }
 
@@ -179,7 +179,7 @@ TEST_F(WindowOperations, FurtherWindowIsBuiltHiddenAndShownThreeSecondsLater) {
   const auto further = app_.fake_window("tovi-1");
   ASSERT_TRUE(further);
   EXPECT_FALSE(further->visible);
-  EXPECT_EQ(std::get<shell::AppPath>(further->spec().url).path, "https://app.example/start");
+  EXPECT_EQ(std::get<shell::AppPath>(further->options().url).path, "https://app.example/start");
 
   app_.fake_executor().advance(std::chrono::milliseconds(2999));
   EXPECT_FALSE(further->visible);

@@ -9,7 +9,7 @@
 
 #include "app/config/tovi_config.h"
 #include "shell/window.h"
-#include "shell/window_spec.h"
+#include "shell/window_options.h"
 
 namespace tovi::app {
 

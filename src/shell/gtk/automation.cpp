@@ -32,8 +32,8 @@ void Automation::allow(WebKitWebContext* context) {
   g_signal_connect(context, "automation-started", G_CALLBACK(on_started), this);
 }
 
-void Automation::remember(const WindowSpec& spec) {
-  if (active_ && !model_ && !spec.popup) model_ = spec;
+void Automation::remember(const WindowOptions& options) {
+  if (active_ && !model_ && !options.popup) model_ = options;
 }
 
 void Automation::on_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
@@ -63,10 +63,10 @@ WebKitWebView* Automation::on_create_web_view(WebKitAutomationSession*, gpointer
       return main->view();
     }
   }
-  WindowSpec spec = *automation.model_;
-  spec.label += "-automation-" + std::to_string(++automation.further_windows_);
-  spec.visible = true;
-  auto built = automation.app_.build_window(std::move(spec));
+  WindowOptions options = *automation.model_;
+  options.label += "-automation-" + std::to_string(++automation.further_windows_);
+  options.visible = true;
+  auto built = automation.app_.build_window(std::move(options));
   if (!built.ok()) {
     std::fprintf(stderr, "[Tovi] automation: cannot build a window: %s\n", built.error().c_str());
     return nullptr;

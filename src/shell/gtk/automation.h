@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "shell/window_spec.h"
+#include "shell/window_options.h"
 
 namespace tovi::shell::gtk {
 
@@ -26,7 +26,7 @@ class Automation {
   void allow(WebKitWebContext* context);
   // The first window the application builds is the model of the further windows a session asks
   // for, and its view is the first one handed to a session.
-  void remember(const WindowSpec& spec);
+  void remember(const WindowOptions& options);
 
  private:
   static void on_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
@@ -34,7 +34,7 @@ class Automation {
 
   GtkApp& app_;
   bool active_ = false;
-  std::optional<WindowSpec> model_;
+  std::optional<WindowOptions> model_;
   bool main_view_handed_ = false;
   int further_windows_ = 0;
 };

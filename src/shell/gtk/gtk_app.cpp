@@ -13,23 +13,23 @@ namespace {
 // A tray icon the application keeps without showing it (no tray factory installed).
 class KeptTray : public Tray {
  public:
-  explicit KeptTray(TraySpec spec) : spec_(std::move(spec)) {}
-  const std::string& id() const override { return spec_.id; }
+  explicit KeptTray(TrayOptions options) : options_(std::move(options)) {}
+  const std::string& id() const override { return options_.id; }
   Status<> set_icon(const Image& icon) override {
-    spec_.icon = icon;
+    options_.icon = icon;
     return Ok{};
   }
   Status<> set_menu(std::optional<Menu> menu) override {
-    spec_.menu = std::move(menu);
+    options_.menu = std::move(menu);
     return Ok{};
   }
   Status<> set_tooltip(std::optional<std::string> tooltip) override {
-    spec_.tooltip = std::move(tooltip);
+    options_.tooltip = std::move(tooltip);
     return Ok{};
   }
 
  private:
-  TraySpec spec_;
+  TrayOptions options_;
 };
 
 }  // namespace
@@ -64,13 +64,13 @@ Status<> GtkApp::finish_build() {
   }
   if (context_.settings.tray) {
     const TrayEntry& entry = *context_.settings.tray;
-    TraySpec spec;
-    spec.id = entry.id.empty() ? "main" : entry.id;
-    if (context_.tray_icon.valid()) spec.icon = context_.tray_icon;
-    spec.title = entry.title;
-    spec.tooltip = entry.tooltip;
-    spec.menu_on_left_click = entry.menu_on_left_click;
-    if (auto created = create_tray(std::move(spec)); !created.ok()) return unexpected(created.error());
+    TrayOptions options;
+    options.id = entry.id.empty() ? "main" : entry.id;
+    if (context_.tray_icon.valid()) options.icon = context_.tray_icon;
+    options.title = entry.title;
+    options.tooltip = entry.tooltip;
+    options.menu_on_left_click = entry.menu_on_left_click;
+    if (auto created = create_tray(std::move(options)); !created.ok()) return unexpected(created.error());
   }
   return Ok{};
 }
@@ -84,11 +84,11 @@ std::vector<std::string> GtkApp::page_scripts() const {
   return scripts;
 }
 
-Result<WindowHandle> GtkApp::build_window(WindowSpec spec) {
+Result<WindowHandle> GtkApp::build_window(WindowOptions options) {
   return executor_.call_on_main([&]() -> Result<WindowHandle> {
-    if (get_window(spec.label)) return unexpected("a window with the label `" + spec.label + "` already exists");
-    automation_.remember(spec);
-    auto created = GtkWebWindow::create(*this, std::move(spec));
+    if (get_window(options.label)) return unexpected("a window with the label `" + options.label + "` already exists");
+    automation_.remember(options);
+    auto created = GtkWebWindow::create(*this, std::move(options));
     if (!created.ok()) return unexpected(created.error());
     std::vector<std::shared_ptr<Plugin>> to_tell;
     {
@@ -161,17 +161,17 @@ std::shared_ptr<Plugin> GtkApp::plugin(std::string_view name) const {
   return nullptr;
 }
 
-Result<TrayHandle> GtkApp::create_tray(TraySpec spec) {
+Result<TrayHandle> GtkApp::create_tray(TrayOptions options) {
   return executor_.call_on_main([&]() -> Result<TrayHandle> {
-    if (spec.id.empty()) spec.id = "tray-" + std::to_string(++tray_counter_);
-    if (tray(spec.id)) return unexpected("a tray icon with the id `" + spec.id + "` already exists");
+    if (options.id.empty()) options.id = "tray-" + std::to_string(++tray_counter_);
+    if (tray(options.id)) return unexpected("a tray icon with the id `" + options.id + "` already exists");
     TrayHandle created;
     if (tray_factory_) {
-      auto made = tray_factory_(*this, std::move(spec));
+      auto made = tray_factory_(*this, std::move(options));
       if (!made.ok()) return unexpected(made.error());
       created = *made;
     } else {
-      created = std::make_shared<KeptTray>(std::move(spec));
+      created = std::make_shared<KeptTray>(std::move(options));
     }
     std::lock_guard lock(mutex_);
     trays_.push_back(created);

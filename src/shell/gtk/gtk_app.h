@@ -31,14 +31,14 @@ class GtkApp : public App {
   GtkApp(AppBuilder builder, AppContext context);
   ~GtkApp() override;
 
-  Result<WindowHandle> build_window(WindowSpec spec) override;
+  Result<WindowHandle> build_window(WindowOptions options) override;
   WindowHandle get_window(std::string_view label) const override;
   std::vector<WindowHandle> windows() const override;
   std::optional<Image> default_window_icon() const override;
   Status<> add_capability(const permissions::Capability& capability) override;
   Status<> add_plugin(std::shared_ptr<Plugin> plugin) override;
   std::shared_ptr<Plugin> plugin(std::string_view name) const override;
-  Result<TrayHandle> create_tray(TraySpec spec) override;
+  Result<TrayHandle> create_tray(TrayOptions options) override;
   TrayHandle remove_tray(std::string_view id) override;
   TrayHandle tray(std::string_view id) const override;
   Status<> open_uri(const std::string& uri) override;

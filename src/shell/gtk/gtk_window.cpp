@@ -101,14 +101,14 @@ auto GtkWebWindow::on_main(F&& job) const {
   return app_.glib_executor().call_on_main(std::forward<F>(job));
 }
 
-GtkWebWindow::GtkWebWindow(GtkApp& app, WindowSpec spec) : app_(app), label_(spec.label), spec_(std::move(spec)) {}
+GtkWebWindow::GtkWebWindow(GtkApp& app, WindowOptions options) : app_(app), label_(options.label), options_(std::move(options)) {}
 
 GtkWebWindow::~GtkWebWindow() {
   if (window_) g_object_unref(window_);
 }
 
-Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(GtkApp& app, WindowSpec spec) {
-  auto window = std::make_shared<GtkWebWindow>(app, std::move(spec));
+Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(GtkApp& app, WindowOptions options) {
+  auto window = std::make_shared<GtkWebWindow>(app, std::move(options));
   if (auto built = window->build(); !built.ok()) return unexpected(built.error());
   return window;
 }
@@ -129,7 +129,7 @@ void GtkWebWindow::add_scripts(WebKitUserContentManager* manager) {
     add(page_object_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
     for (const auto& script : app_.page_scripts()) add(script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
   }
-  for (const auto& script : spec_.init_scripts) {
+  for (const auto& script : options_.init_scripts) {
     add(script.source,
         script.frames == ScriptFrames::MainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
                                                      : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
@@ -145,11 +145,11 @@ Status<> GtkWebWindow::build() {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeHandler, kBridgeWorld);
 
   NetworkOptions network;
-  network.proxy_url = spec_.proxy_url;
-  network.ignore_tls_errors = has_switch(spec_.browser_arguments, "--ignore-certificate-errors");
+  network.proxy_url = options_.proxy_url;
+  network.ignore_tls_errors = has_switch(options_.browser_arguments, "--ignore-certificate-errors");
 
   WebKitWebView* opener =
-      spec_.popup && spec_.popup->opener ? static_cast<WebKitWebView*>(spec_.popup->opener.get()) : nullptr;
+      options_.popup && options_.popup->opener ? static_cast<WebKitWebView*>(options_.popup->opener.get()) : nullptr;
   // Fixed at construction: in automation mode every view, pop-ups included, can be driven.
   const gboolean automated = app_.automation().active();
   if (opener) {
@@ -157,7 +157,7 @@ Status<> GtkWebWindow::build() {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager",
                                          manager, "is-controlled-by-automation", automated, nullptr));
   } else {
-    WebKitWebContext* context = app_.web_contexts().context_for(spec_.profile_dir, spec_.incognito, network);
+    WebKitWebContext* context = app_.web_contexts().context_for(options_.profile_dir, options_.incognito, network);
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager,
                                          "is-controlled-by-automation", automated, nullptr));
   }
@@ -166,7 +166,7 @@ Status<> GtkWebWindow::build() {
   g_object_unref(manager);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
-  if (spec_.user_agent) webkit_settings_set_user_agent(settings, spec_.user_agent->c_str());
+  if (options_.user_agent) webkit_settings_set_user_agent(settings, options_.user_agent->c_str());
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
@@ -176,49 +176,49 @@ Status<> GtkWebWindow::build() {
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref_sink(window_);
-  gtk_window_set_title(window_, spec_.title.c_str());
-  auto size = spec_.inner_size;
-  if (spec_.popup && spec_.popup->size) size = spec_.popup->size;
+  gtk_window_set_title(window_, options_.title.c_str());
+  auto size = options_.inner_size;
+  if (options_.popup && options_.popup->size) size = options_.popup->size;
   if (size) gtk_window_set_default_size(window_, static_cast<int>(std::lround(size->width)), static_cast<int>(std::lround(size->height)));
-  if (spec_.min_inner_size) {
+  if (options_.min_inner_size) {
     GdkGeometry hints{};
-    hints.min_width = static_cast<int>(std::lround(spec_.min_inner_size->width));
-    hints.min_height = static_cast<int>(std::lround(spec_.min_inner_size->height));
+    hints.min_width = static_cast<int>(std::lround(options_.min_inner_size->width));
+    hints.min_height = static_cast<int>(std::lround(options_.min_inner_size->height));
     gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
-  if (spec_.popup && spec_.popup->position) {
-    gtk_window_move(window_, static_cast<int>(spec_.popup->position->x), static_cast<int>(spec_.popup->position->y));
+  if (options_.popup && options_.popup->position) {
+    gtk_window_move(window_, static_cast<int>(options_.popup->position->x), static_cast<int>(options_.popup->position->y));
   }
-  gtk_window_set_resizable(window_, spec_.resizable);
-  gtk_window_set_decorated(window_, spec_.decorations);
-  gtk_window_set_keep_above(window_, spec_.always_on_top);
-  if (spec_.maximized) gtk_window_maximize(window_);
-  if (spec_.fullscreen) gtk_window_fullscreen(window_);
-  if (spec_.theme) {
-    theme_ = spec_.theme;
+  gtk_window_set_resizable(window_, options_.resizable);
+  gtk_window_set_decorated(window_, options_.decorations);
+  gtk_window_set_keep_above(window_, options_.always_on_top);
+  if (options_.maximized) gtk_window_maximize(window_);
+  if (options_.fullscreen) gtk_window_fullscreen(window_);
+  if (options_.theme) {
+    theme_ = options_.theme;
     apply_prefer_dark(theme_);
   }
   if (auto icon = app_.default_window_icon()) (void)set_icon(*icon);
-  if (!spec_.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view_));
+  if (!options_.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view_));
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
   connect_signals();
 
   if (!opener) {
-    const std::string address = std::holds_alternative<ExternalUrl>(spec_.url)
-                                    ? std::get<ExternalUrl>(spec_.url).url
-                                    : resolve_app_path(std::get<AppPath>(spec_.url).path);
+    const std::string address = std::holds_alternative<ExternalUrl>(options_.url)
+                                    ? std::get<ExternalUrl>(options_.url).url
+                                    : resolve_app_path(std::get<AppPath>(options_.url).path);
     webkit_web_view_load_uri(view_, address.c_str());
   }
-  if (spec_.visible) {
+  if (options_.visible) {
     gtk_widget_show(GTK_WIDGET(window_));
   } else {
     // Realizing without mapping allocates the widget tree at the window's size: the hidden page is
     // then laid out at its real width instead of 0x0, and the later show only has to paint it.
     gtk_widget_realize(GTK_WIDGET(window_));
   }
-  if (spec_.focused || (spec_.popup && spec_.visible)) gtk_window_present(window_);
+  if (options_.focused || (options_.popup && options_.visible)) gtk_window_present(window_);
   return Ok{};
 }
 
@@ -304,12 +304,12 @@ void GtkWebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
 
 GtkWidget* GtkWebWindow::on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
-  if (!window->spec_.on_new_window) return nullptr;
+  if (!window->options_.on_new_window) return nullptr;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   PopupFeatures features;
   features.opener = std::shared_ptr<void>(g_object_ref(view), g_object_unref);
-  auto response = window->spec_.on_new_window(uri ? uri : "about:blank", features);
+  auto response = window->options_.on_new_window(uri ? uri : "about:blank", features);
   auto* create = std::get_if<NewWindowCreate>(&response);
   if (!create || !create->window) return nullptr;
   auto* created = dynamic_cast<GtkWebWindow*>(create->window.get());
@@ -325,7 +325,7 @@ void GtkWebWindow::on_ready_to_show(WebKitWebView* view, gpointer self) {
   WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
   GdkRectangle geometry{};
   webkit_window_properties_get_geometry(properties, &geometry);
-  const auto& popup = window->spec_.popup;
+  const auto& popup = window->options_.popup;
   if (geometry.width > 0 && geometry.height > 0 && !(popup && popup->size)) {
     gtk_window_resize(window->window_, geometry.width, geometry.height);
   }
@@ -379,16 +379,16 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (!window->spec_.on_navigation) return FALSE;
+  if (!window->options_.on_navigation) return FALSE;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  if (window->spec_.on_navigation(uri ? uri : "")) return FALSE;
+  if (window->options_.on_navigation(uri ? uri : "")) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
 bool GtkWebWindow::open_in_new_window(WebKitNavigationAction* action) {
-  if (!spec_.on_new_window ||
+  if (!options_.on_new_window ||
       webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
       webkit_navigation_action_get_mouse_button(action) != GDK_BUTTON_PRIMARY ||
       !(webkit_navigation_action_get_modifiers(action) & (GDK_CONTROL_MASK | GDK_SHIFT_MASK))) {
@@ -399,7 +399,7 @@ bool GtkWebWindow::open_in_new_window(WebKitNavigationAction* action) {
   if (!uri) return false;
   // No opener: like a browser's new tab, the window loads the address itself. When nobody takes
   // the request, the click goes on as a plain one.
-  auto response = spec_.on_new_window(uri, PopupFeatures{});
+  auto response = options_.on_new_window(uri, PopupFeatures{});
   const auto* create = std::get_if<NewWindowCreate>(&response);
   return create && create->window;
 }

@@ -13,7 +13,7 @@
 
 #include "shell/window.h"
 #include "shell/web_process_recovery.h"
-#include "shell/window_spec.h"
+#include "shell/window_options.h"
 
 namespace tovi::shell::gtk {
 
@@ -22,8 +22,8 @@ class GtkApp;
 class GtkWebWindow : public Window, public WebView, public std::enable_shared_from_this<GtkWebWindow> {
  public:
   // Main thread only.
-  static Result<std::shared_ptr<GtkWebWindow>> create(GtkApp& app, WindowSpec spec);
-  GtkWebWindow(GtkApp& app, WindowSpec spec);
+  static Result<std::shared_ptr<GtkWebWindow>> create(GtkApp& app, WindowOptions options);
+  GtkWebWindow(GtkApp& app, WindowOptions options);
   ~GtkWebWindow() override;
 
   const std::string& label() const override { return label_; }
@@ -72,8 +72,8 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   // Main thread.
   WebKitWebView* view() const { return view_; }
   GtkWindow* gtk_window() const { return window_; }
-  const DownloadHook& download_hook() const { return spec_.on_download; }
-  const std::optional<LogicalSize>& min_inner_size() const { return spec_.min_inner_size; }
+  const DownloadHook& download_hook() const { return options_.on_download; }
+  const std::optional<LogicalSize>& min_inner_size() const { return options_.min_inner_size; }
   bool closed() const { return closed_; }
   const char* engine_uri() const { return view_ ? webkit_web_view_get_uri(view_) : nullptr; }
   // Whether messages through `manager` may come from this window's pages: its own content manager,
@@ -111,7 +111,7 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
 
   GtkApp& app_;
   std::string label_;
-  WindowSpec spec_;
+  WindowOptions options_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* own_manager_ = nullptr;     // owned by the view

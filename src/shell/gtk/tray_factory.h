@@ -9,7 +9,7 @@
 
 namespace tovi::shell::gtk {
 
-using TrayFactory = std::function<Result<TrayHandle>(App& app, TraySpec spec)>;
+using TrayFactory = std::function<Result<TrayHandle>(App& app, TrayOptions options)>;
 
 // `app` must be the GTK backend's application; false otherwise.
 bool set_tray_factory(App& app, TrayFactory factory);

@@ -39,11 +39,11 @@ class LifecycleTest : public ::testing::Test {
     app = std::make_unique<FakeApp>(std::move(builder));
     app->data_home_value = data.path();
     for (const char* label : {"tovi", "tovi-1"}) {
-      shell::WindowSpec spec;
-      spec.label = label;
-      spec.visible = false;
-      spec.url = shell::ExternalUrl{"https://app.example.com/inbox"};
-      (void)app->build_window(std::move(spec));
+      shell::WindowOptions window_options;
+      window_options.label = label;
+      window_options.visible = false;
+      window_options.url = shell::ExternalUrl{"https://app.example.com/inbox"};
+      (void)app->build_window(std::move(window_options));
     }
     // What the setup hook does unless the window starts hidden.
     if (!options.start_hidden) show_main_window_later(*app, app->get_window("tovi"), handled);

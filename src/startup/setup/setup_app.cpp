@@ -6,7 +6,7 @@
 
 #include "app/state/multi_window_state.h"
 #include "app/tray/tray_handlers.h"
-#include "app/window/webview_window.h"
+#include "app/window/web_view_window.h"
 #include "app/window/window_settings.h"
 #include "startup/lifecycle/main_window_visibility.h"
 #include "startup/setup/remote_origins.h"
@@ -46,18 +46,18 @@ Status<> put_tray_in_place(shell::App& app, const SetupInputs& inputs) {
     (void)app.remove_tray(inputs.shell_tray_id);
     return Ok{};
   }
-  shell::TraySpec spec;
-  spec.menu = tray_menu(inputs.multi_window);
+  shell::TrayOptions options;
+  options.menu = tray_menu(inputs.multi_window);
   (void)app.remove_tray(inputs.shell_tray_id);
-  spec.on_menu_event = [handled = inputs.visibility_handled, fullscreen = inputs.fullscreen](
+  options.on_menu_event = [handled = inputs.visibility_handled, fullscreen = inputs.fullscreen](
                            shell::App& a, const shell::MenuEvent& event) {
     app::handle_tray_menu_event(a, event, handled, fullscreen);
   };
-  spec.on_icon_event = [handled = inputs.visibility_handled](shell::App& a, const shell::TrayIconEvent& event) {
+  options.on_icon_event = [handled = inputs.visibility_handled](shell::App& a, const shell::TrayIconEvent& event) {
     app::handle_tray_icon_event(a, event, handled);
   };
-  spec.icon = tray_icon(app, inputs);
-  auto tray = app.create_tray(std::move(spec));
+  options.icon = tray_icon(app, inputs);
+  auto tray = app.create_tray(std::move(options));
   if (!tray.ok()) return unexpected(tray.error());
   return Ok{};
 }

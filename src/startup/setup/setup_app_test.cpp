@@ -75,7 +75,7 @@ class SetupAppTest : public ::testing::Test {
       return Ok{};
     };
     // The shell's own tray icon, made from its settings while the application was built.
-    shell::TraySpec shell_tray;
+    shell::TrayOptions shell_tray;
     shell_tray.id = "tovi-tray";
     (void)app.create_tray(std::move(shell_tray));
   }
@@ -223,7 +223,7 @@ TEST_F(SetupAppTest, TrayOnReplacesTheShellsIconWithTheApplicationsOwnMenu) {
   for (bool multi_window : {false, true}) {
     FakeApp fresh{shell::AppBuilder{}};
     fresh.data_home_value = data.path() / "data";
-    shell::TraySpec shell_tray;
+    shell::TrayOptions shell_tray;
     shell_tray.id = "tovi-tray";
     (void)fresh.create_tray(std::move(shell_tray));
     inputs.tray_enabled = true;
@@ -232,11 +232,11 @@ TEST_F(SetupAppTest, TrayOnReplacesTheShellsIconWithTheApplicationsOwnMenu) {
     EXPECT_EQ(fresh.tray("tovi-tray"), nullptr);
     auto tray = fresh.fake_tray("tray-1");
     ASSERT_NE(tray, nullptr);
-    EXPECT_FALSE(tray->spec.title.has_value());
-    EXPECT_FALSE(tray->spec.tooltip.has_value());
+    EXPECT_FALSE(tray->options.title.has_value());
+    EXPECT_FALSE(tray->options.tooltip.has_value());
     std::vector<std::string> expected = {"hide_app=Hide", "show_app=Show", "quit=Quit"};
     if (multi_window) expected.insert(expected.begin(), "tray_new_window=New Window");
-    EXPECT_EQ(menu_texts(*tray->spec.menu), expected);
+    EXPECT_EQ(menu_texts(*tray->options.menu), expected);
 
     // The handlers are wired: "Hide" decides the main window's visibility.
     handled->store(false);
@@ -253,10 +253,10 @@ TEST_F(SetupAppTest, TrayIconComesFromTheFileThenTheWindowIconThenNothing) {
   write_bmp(data.path() / "tray.bmp", 3, 2);
   inputs.tovi_config.system_tray_path = (data.path() / "tray.bmp").string();
   ASSERT_TRUE(run().ok());
-  ASSERT_TRUE(app_tray()->spec.icon.has_value());
-  EXPECT_EQ(app_tray()->spec.icon->width(), 3u);
-  EXPECT_EQ(app_tray()->spec.icon->height(), 2u);
-  EXPECT_TRUE(app_tray()->spec.icon->valid());
+  ASSERT_TRUE(app_tray()->options.icon.has_value());
+  EXPECT_EQ(app_tray()->options.icon->width(), 3u);
+  EXPECT_EQ(app_tray()->options.icon->height(), 2u);
+  EXPECT_TRUE(app_tray()->options.icon->valid());
 }
 
 TEST_F(SetupAppTest, MissingOrUndecodableTrayIconFileFallsBackSilently) {
@@ -272,8 +272,8 @@ TEST_F(SetupAppTest, MissingOrUndecodableTrayIconFileFallsBackSilently) {
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(setup_app(fresh, inputs).ok());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << name;
-    ASSERT_TRUE(fresh.fake_tray("tray-1")->spec.icon.has_value()) << name;
-    EXPECT_EQ(fresh.fake_tray("tray-1")->spec.icon->width(), 16u) << name;
+    ASSERT_TRUE(fresh.fake_tray("tray-1")->options.icon.has_value()) << name;
+    EXPECT_EQ(fresh.fake_tray("tray-1")->options.icon->width(), 16u) << name;
   }
 }
 
@@ -282,7 +282,7 @@ TEST_F(SetupAppTest, NoIconAtAllBuildsTheTrayWithoutOneAndSaysSo) {
   ASSERT_TRUE(run().ok());
   EXPECT_EQ(diagnostics, "[Tovi] No tray icon available; tray will build without an icon.\n");
   ASSERT_NE(app_tray(), nullptr);
-  EXPECT_FALSE(app_tray()->spec.icon.has_value());
+  EXPECT_FALSE(app_tray()->options.icon.has_value());
 }
 
 TEST_F(SetupAppTest, ValidShortcutAddsThePluginAndBindsIt) {

@@ -33,7 +33,7 @@
 #include "shell/gtk/plugins/gtk_platform.h"
 #include "shell/gtk/plugins/notification_plugin.h"
 #include "shell/gtk/plugins/tray_plugin.h"
-#include "shell/gtk/plugins/window_state_file.h"
+#include "shell/desktop/window_state_file.h"
 #include "shell/gtk/plugins/window_state_plugin.h"
 
 namespace tovi::shell {
@@ -283,13 +283,13 @@ class Plugins : public ::testing::Test {
   static fs::path state_file() { return root_ / "data" / kIdentifier / ".window-state.json"; }
 
   static WindowHandle open(const std::string& label, std::optional<LogicalSize> minimum = std::nullopt) {
-    WindowSpec spec;
-    spec.label = label;
-    spec.url = ExternalUrl{"about:blank"};
-    spec.visible = true;
-    spec.inner_size = LogicalSize{640, 480};
-    spec.min_inner_size = minimum;
-    auto window = app_->build_window(std::move(spec));
+    WindowOptions options;
+    options.label = label;
+    options.url = ExternalUrl{"about:blank"};
+    options.visible = true;
+    options.inner_size = LogicalSize{640, 480};
+    options.min_inner_size = minimum;
+    auto window = app_->build_window(std::move(options));
     EXPECT_TRUE(window.ok()) << (window.ok() ? "" : window.error());
     return window.ok() ? *window : nullptr;
   }
@@ -326,9 +326,9 @@ TEST_F(Plugins, WindowStateRestoresARealWindowAndSavesItBack) {
   auto plugin = std::dynamic_pointer_cast<WindowStatePlugin>(app_->plugin(WindowStatePlugin::kName));
   ASSERT_TRUE(plugin);
   ASSERT_TRUE(plugin->save_window_state(*app_, 31).ok());
-  auto saved = gtk::read_window_state_file(state_file());
+  auto saved = desktop::read_window_state_file(state_file());
   ASSERT_TRUE(saved.ok()) << saved.error();
-  const gtk::WindowStateRecord& record = saved->at("restored");
+  const desktop::WindowStateRecord& record = saved->at("restored");
   EXPECT_EQ(record.width, 500);
   EXPECT_EQ(record.height, 400);
   EXPECT_EQ(record.x, 60);
@@ -390,7 +390,7 @@ TEST_F(Plugins, CorruptWindowStateIsIgnoredWithADiagnosticAndReplacedOnSave) {
   plugin->on_window_created(*app_, window);
   EXPECT_TRUE(pump_until([&] { return *window->inner_size() == LogicalSize{640, 480}; }));
   ASSERT_TRUE(plugin->save_window_state(*app_, window_state_flag::kSize).ok());
-  auto saved = gtk::read_window_state_file(state_file());
+  auto saved = desktop::read_window_state_file(state_file());
   ASSERT_TRUE(saved.ok()) << saved.error();
   EXPECT_EQ(saved->at("restored").width, 640);
   EXPECT_FALSE(saved->at("restored").x.has_value());
@@ -407,7 +407,7 @@ TEST_F(Plugins, WindowStateIsSavedWhenAWindowClosesAndWhenTheApplicationExits) {
   ASSERT_TRUE(pump_until([&] { return *closing->inner_size() == LogicalSize{333, 222}; }));
   ASSERT_TRUE(closing->close().ok());
   ASSERT_TRUE(pump_until([&] { return !app_->get_window("closing"); }));
-  auto saved = gtk::read_window_state_file(state_file());
+  auto saved = desktop::read_window_state_file(state_file());
   ASSERT_TRUE(saved.ok()) << saved.error();
   ASSERT_TRUE(saved->contains("closing"));
   EXPECT_EQ(saved->at("closing").width, 333);
@@ -417,7 +417,7 @@ TEST_F(Plugins, WindowStateIsSavedWhenAWindowClosesAndWhenTheApplicationExits) {
   ASSERT_TRUE(staying);
   ASSERT_TRUE(pump_until([&] { return *staying->inner_size() == LogicalSize{640, 480}; }));
   plugin->on_run_event(*app_, RunEvent{RunEventKind::Exit, 0});
-  saved = gtk::read_window_state_file(state_file());
+  saved = desktop::read_window_state_file(state_file());
   ASSERT_TRUE(saved.ok()) << saved.error();
   ASSERT_TRUE(saved->contains("staying"));
   EXPECT_EQ(saved->at("staying").height, 480);
@@ -460,11 +460,11 @@ TEST_F(Plugins, TheShellTrayIsAnIndicatorWhoseIconFileGoesWithIt) {
 TEST_F(Plugins, TrayMenuItemsAndTheSecondaryActivationReachTheHandlers) {
   std::vector<std::string> chosen;
   std::vector<TrayIconEvent> clicks;
-  TraySpec spec;
-  spec.menu = Menu{{{"hide_app", "Hide", true}, {"show_app", "Show", true}, {"quit", "Quit", true}}};
-  spec.on_menu_event = [&](App&, const MenuEvent& event) { chosen.push_back(event.id); };
-  spec.on_icon_event = [&](App&, const TrayIconEvent& event) { clicks.push_back(event); };
-  auto created = app_->create_tray(std::move(spec));
+  TrayOptions options;
+  options.menu = Menu{{{"hide_app", "Hide", true}, {"show_app", "Show", true}, {"quit", "Quit", true}}};
+  options.on_menu_event = [&](App&, const MenuEvent& event) { chosen.push_back(event.id); };
+  options.on_icon_event = [&](App&, const TrayIconEvent& event) { clicks.push_back(event); };
+  auto created = app_->create_tray(std::move(options));
   ASSERT_TRUE(created.ok()) << created.error();
   auto* indicator = static_cast<AppIndicator*>(gtk::indicator_of(**created));
   ASSERT_NE(indicator, nullptr);
@@ -491,7 +491,7 @@ TEST_F(Plugins, TrayMenuItemsAndTheSecondaryActivationReachTheHandlers) {
   EXPECT_EQ(clicks[1].kind, TrayIconEvent::Kind::Click);
 
   // Without an icon the indicator has none, and no file is written.
-  auto bare = app_->create_tray(TraySpec{});
+  auto bare = app_->create_tray(TrayOptions{});
   ASSERT_TRUE(bare.ok());
   EXPECT_STREQ(app_indicator_get_icon(static_cast<AppIndicator*>(gtk::indicator_of(**bare))), "");
   (void)app_->remove_tray((*bare)->id());
@@ -502,13 +502,13 @@ TEST_F(Plugins, WithAPanelTheTrayRegistersItsIconAndAnswersSecondaryActivation) 
   FakeWatcher watcher;
   ASSERT_TRUE(pump_until([&] { return watcher.owned(); }));
   std::vector<TrayIconEvent> clicks;
-  TraySpec spec;
-  spec.id = "panel";
+  TrayOptions options;
+  options.id = "panel";
   static const std::string pixels(8 * 8 * 4, '\x7f');
-  spec.icon = Image::borrowed(8, 8, std::span(reinterpret_cast<const std::uint8_t*>(pixels.data()), pixels.size()));
-  spec.menu = Menu{{{"quit", "Quit", true}}};
-  spec.on_icon_event = [&](App&, const TrayIconEvent& event) { clicks.push_back(event); };
-  auto created = app_->create_tray(std::move(spec));
+  options.icon = Image::borrowed(8, 8, std::span(reinterpret_cast<const std::uint8_t*>(pixels.data()), pixels.size()));
+  options.menu = Menu{{{"quit", "Quit", true}}};
+  options.on_icon_event = [&](App&, const TrayIconEvent& event) { clicks.push_back(event); };
+  auto created = app_->create_tray(std::move(options));
   ASSERT_TRUE(created.ok()) << created.error();
   // Indicators are registered under a path made of their id: the identifier, "-", the tray's id,
   // with what D-Bus does not allow in a path turned to "_".

@@ -7,7 +7,7 @@
 
 #include "shell/app.h"
 #include "shell/gtk/gtk_app.h"
-#include "shell/gtk/plugins/shortcut_keys.h"
+#include "shell/desktop/shortcut_keys.h"
 
 namespace tovi::shell::gtk {
 namespace {
@@ -45,7 +45,7 @@ class KeybinderPlugin : public GlobalShortcutPlugin {
     if (!keybinder_supported()) {
       return unexpected(std::string("global shortcuts need an X11 display, and this session has none"));
     }
-    auto accelerator = keybinder_accelerator(shortcut);
+    auto accelerator = desktop::keybinder_accelerator(shortcut);
     if (!accelerator.ok()) return unexpected(accelerator.error());
     for (const auto& bound : bindings_) {
       if (bound->accelerator == *accelerator) return unexpected(*accelerator + " is already registered");

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "shell/app.h"
-#include "shell/gtk/plugins/instance_paths.h"
-#include "shell/gtk/plugins/private_dir.h"
-#include "shell/gtk/plugins/second_launch_listener.h"
-#include "shell/gtk/plugins/second_launch_message.h"
+#include "shell/desktop/instance_paths.h"
+#include "shell/desktop/private_dir.h"
+#include "shell/desktop/second_launch_listener.h"
+#include "shell/desktop/second_launch_message.h"
 
 namespace tovi::shell::gtk {
 namespace {
@@ -111,13 +111,13 @@ class LinuxSingleInstancePlugin : public SingleInstancePlugin {
     if (folder_) {
       folder = *folder_;
     } else {
-      auto made = private_runtime_dir(app.identifier());
+      auto made = desktop::private_runtime_dir(app.identifier());
       if (!made.ok()) return unavailable(made.error());
       folder = *made;
     }
     socket_path_ = folder / "instance.sock";
     const auto lock_path = folder / "instance.lock";
-    auto lock = open_lock_file(lock_path);
+    auto lock = desktop::open_lock_file(lock_path);
     if (!lock.ok()) return unavailable(lock.error());
     lock_fd_ = *lock;
     if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
@@ -140,7 +140,7 @@ class LinuxSingleInstancePlugin : public SingleInstancePlugin {
 
   // The lock holder owns the socket name, so whatever is there now is stale or foreign.
   Status<> listen_for_later_launches(App& app) {
-    auto listener = SecondLaunchListener::start(socket_path_, [this, &app](SecondLaunch launch) {
+    auto listener = desktop::SecondLaunchListener::start(socket_path_, [this, &app](desktop::SecondLaunch launch) {
       app.executor().post_to_main([this, &app, launch = std::move(launch)] {
         if (handler_) handler_(app, launch.args, launch.cwd);
       });
@@ -163,7 +163,7 @@ class LinuxSingleInstancePlugin : public SingleInstancePlugin {
   }
 
   Status<> hand_over() {
-    auto message = encode_second_launch(SecondLaunch{own_arguments(), own_working_directory()});
+    auto message = desktop::encode_second_launch(desktop::SecondLaunch{own_arguments(), own_working_directory()});
     if (!message.ok()) return unexpected(message.error());
     auto address = socket_address(socket_path_);
     if (!address) return unexpected(socket_path_.string() + ": the path is too long for a socket");
@@ -205,7 +205,7 @@ class LinuxSingleInstancePlugin : public SingleInstancePlugin {
   const SecondInstanceHandler handler_;
   std::filesystem::path socket_path_;
   int lock_fd_ = -1;
-  std::unique_ptr<SecondLaunchListener> listener_;
+  std::unique_ptr<desktop::SecondLaunchListener> listener_;
 };
 
 }  // namespace

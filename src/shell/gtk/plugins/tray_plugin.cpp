@@ -12,7 +12,7 @@
 
 #include "shell/app.h"
 #include "shell/gtk/gtk_app.h"
-#include "shell/gtk/plugins/private_dir.h"
+#include "shell/desktop/private_dir.h"
 #include "shell/gtk/tray_factory.h"
 
 namespace tovi::shell::gtk {
@@ -100,19 +100,19 @@ Result<std::filesystem::path> write_icon_file(const Image& icon, const std::file
 
 class IndicatorTray : public Tray {
  public:
-  IndicatorTray(GtkApp& app, TraySpec spec, std::optional<std::filesystem::path> icon_folder)
-      : app_(app), id_(std::move(spec.id)), icon_folder_(std::move(icon_folder)) {
+  IndicatorTray(GtkApp& app, TrayOptions options, std::optional<std::filesystem::path> icon_folder)
+      : app_(app), id_(std::move(options.id)), icon_folder_(std::move(icon_folder)) {
     handlers_ = std::make_shared<TrayHandlers>(
-        TrayHandlers{&app, std::move(spec.on_menu_event), std::move(spec.on_icon_event)});
-    const std::string indicator_id = safe_file_name(app.identifier() + "-" + id_);
+        TrayHandlers{&app, std::move(options.on_menu_event), std::move(options.on_icon_event)});
+    const std::string indicator_id = desktop::safe_file_name(app.identifier() + "-" + id_);
     indicator_ = app_indicator_new(indicator_id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-    if (spec.icon) (void)apply_icon(*spec.icon);
-    if (spec.title) app_indicator_set_title(indicator_, spec.title->c_str());
-    else if (spec.tooltip) app_indicator_set_title(indicator_, spec.tooltip->c_str());
+    if (options.icon) (void)apply_icon(*options.icon);
+    if (options.title) app_indicator_set_title(indicator_, options.title->c_str());
+    else if (options.tooltip) app_indicator_set_title(indicator_, options.tooltip->c_str());
     secondary_target_ = g_object_ref_sink(gtk_separator_menu_item_new());
     attach_handlers(secondary_target_, handlers_);
     g_signal_connect(secondary_target_, "activate", G_CALLBACK(on_secondary_activate), nullptr);
-    apply_menu(spec.menu);
+    apply_menu(options.menu);
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
   }
 
@@ -169,7 +169,7 @@ class IndicatorTray : public Tray {
   Status<> apply_icon(const Image& icon) {
     if (!icon_folder_) return unexpected(std::string("no private folder for the tray icon"));
     static std::atomic<unsigned> generation{0};
-    const auto file = *icon_folder_ / ("tray-" + safe_file_name(id_) + "-" + std::to_string(++generation) + ".png");
+    const auto file = *icon_folder_ / ("tray-" + desktop::safe_file_name(id_) + "-" + std::to_string(++generation) + ".png");
     auto written = write_icon_file(icon, file);
     if (!written.ok()) return unexpected(written.error());
     app_indicator_set_icon_full(indicator_, file.c_str(), "");
@@ -213,14 +213,14 @@ class TrayPlugin : public Plugin {
     auto* gtk_app = dynamic_cast<GtkApp*>(&app);
     if (!gtk_app) return Ok{};
     std::optional<std::filesystem::path> icon_folder;
-    if (auto folder = private_runtime_dir(app.identifier()); folder.ok()) {
+    if (auto folder = desktop::private_runtime_dir(app.identifier()); folder.ok()) {
       icon_folder = *folder;
     } else {
       std::fprintf(stderr, "[Tovi] Tray icons will have no image: %s\n", folder.error().c_str());
     }
-    gtk_app->set_tray_factory([icon_folder](App& owner, TraySpec spec) -> Result<TrayHandle> {
+    gtk_app->set_tray_factory([icon_folder](App& owner, TrayOptions options) -> Result<TrayHandle> {
       auto& gtk_owner = static_cast<GtkApp&>(owner);
-      return TrayHandle(std::make_shared<IndicatorTray>(gtk_owner, std::move(spec), icon_folder));
+      return TrayHandle(std::make_shared<IndicatorTray>(gtk_owner, std::move(options), icon_folder));
     });
     return Ok{};
   }

@@ -13,7 +13,7 @@
 
 #include "shell/app.h"
 #include "shell/gtk/gtk_window.h"
-#include "shell/gtk/plugins/window_state_file.h"
+#include "shell/desktop/window_state_file.h"
 #include "util/atomic_file.h"
 
 namespace tovi::shell::gtk {
@@ -97,9 +97,9 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
       return Ok{};
     }
     std::lock_guard lock(mutex_);
-    file_ = *folder / kWindowStateFileName;
+    file_ = *folder / desktop::kWindowStateFileName;
     util::remove_stale_temp_files(*file_);
-    auto states = read_window_state_file(*file_);
+    auto states = desktop::read_window_state_file(*file_);
     if (!states.ok()) {
       std::fprintf(stderr, "[Tovi] Ignoring the window state file: %s\n", states.error().c_str());
     } else {
@@ -109,7 +109,7 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
   }
 
   void on_window_created(App&, const WindowHandle& window) override {
-    std::optional<WindowStateRecord> saved;
+    std::optional<desktop::WindowStateRecord> saved;
     {
       std::lock_guard lock(mutex_);
       if (auto found = states_.find(window->label()); found != states_.end()) saved = found->second;
@@ -147,7 +147,7 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
   Status<> save_window_state(App& app, std::uint32_t flags) override {
     // Ask the windows first and lock afterwards: a window answers on the main thread, which may be
     // waiting for this lock in on_window_event.
-    std::vector<std::pair<std::string, WindowStateRecord>> records;
+    std::vector<std::pair<std::string, desktop::WindowStateRecord>> records;
     for (const auto& window : app.windows()) {
       if (window) records.emplace_back(window->label(), record_of(*window, flags));
     }
@@ -155,7 +155,7 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
   }
 
  private:
-  void restore(Window& window, const WindowStateRecord& saved) {
+  void restore(Window& window, const desktop::WindowStateRecord& saved) {
     if ((flags_ & flag::kDecorations) && saved.decorated) (void)window.set_decorations(*saved.decorated);
     if ((flags_ & flag::kSize) && saved.width && saved.height) {
       std::optional<LogicalPosition> position;
@@ -187,8 +187,8 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
     normal_[window.label()] = NormalGeometry{*size, *position};
   }
 
-  WindowStateRecord record_of(Window& window, std::uint32_t flags) {
-    WindowStateRecord record;
+  desktop::WindowStateRecord record_of(Window& window, std::uint32_t flags) {
+    desktop::WindowStateRecord record;
     const bool maximized = window.is_maximized().ok() && window.is_maximized().value();
     const bool fullscreen = window.is_fullscreen().ok() && window.is_fullscreen().value();
     std::optional<NormalGeometry> normal;
@@ -223,11 +223,11 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
 
   // Takes over the properties each record has, keeps what the saved state has beyond them, and
   // writes the file.
-  Status<> merge_and_write(const std::vector<std::pair<std::string, WindowStateRecord>>& records) {
+  Status<> merge_and_write(const std::vector<std::pair<std::string, desktop::WindowStateRecord>>& records) {
     std::lock_guard lock(mutex_);
     if (!file_) return unexpected(std::string("no application data folder"));
     for (const auto& [label, record] : records) {
-      WindowStateRecord& kept = states_[label];
+      desktop::WindowStateRecord& kept = states_[label];
       if (record.width) kept.width = record.width;
       if (record.height) kept.height = record.height;
       if (record.x) kept.x = record.x;
@@ -237,7 +237,7 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
       if (record.decorated) kept.decorated = record.decorated;
       if (record.fullscreen) kept.fullscreen = record.fullscreen;
     }
-    return write_window_state_file(*file_, states_);
+    return desktop::write_window_state_file(*file_, states_);
   }
 
   static void report(const std::string& error) {
@@ -247,7 +247,7 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
   const std::uint32_t flags_;
   std::mutex mutex_;  // guards file_, states_ and normal_
   std::optional<std::filesystem::path> file_;
-  WindowStates states_;
+  desktop::WindowStates states_;
   std::map<std::string, NormalGeometry, std::less<>> normal_;
 };
 

@@ -9,7 +9,7 @@
 
 #include "base/result.h"
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 
 // Creates it when missing.
 Result<std::filesystem::path> private_runtime_dir(std::string_view identifier);
@@ -22,4 +22,4 @@ Status<> check_private_folder(const std::filesystem::path& folder);
 // become '_'; names made only of dots become "app".
 std::string safe_file_name(std::string_view identifier);
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "base/result.h"
-#include "shell/gtk/plugins/second_launch_message.h"
+#include "shell/desktop/second_launch_message.h"
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 
 struct ListenerLimits {
   // How long one connection may take to deliver its message.
@@ -56,4 +56,4 @@ class SecondLaunchListener {
   std::thread thread_;
 };
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

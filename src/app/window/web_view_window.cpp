@@ -1,4 +1,4 @@
-#include "app/window/webview_window.h"
+#include "app/window/web_view_window.h"
 
 #include <filesystem>
 #include <system_error>
@@ -69,47 +69,47 @@ Result<shell::WindowHandle> build_webview_window(shell::App& app, const ToviConf
     if (auto address = last_visited_address(app)) options.url = shell::ExternalUrl{std::move(*address)};
   }
 
-  shell::WindowSpec spec;
-  spec.label = options.label;
-  spec.url = std::move(options.url);
-  spec.title = window_title(window, shell_config.product_name);
-  spec.visible = options.visible;
-  spec.user_agent = tovi_config.user_agent.current();
-  spec.resizable = window.resizable;
-  spec.maximized = window.maximize;
-  spec.inner_size = inner_size(window, app.primary_monitor_scale().value_or(1.0));
-  spec.always_on_top = window.always_on_top;
-  spec.incognito = window.incognito;
-  spec.fullscreen = window.fullscreen;
-  spec.min_inner_size = minimum_inner_size(window);
-  spec.drag_drop = window.enable_drag_drop;
+  shell::WindowOptions window_options;
+  window_options.label = options.label;
+  window_options.url = std::move(options.url);
+  window_options.title = window_title(window, shell_config.product_name);
+  window_options.visible = options.visible;
+  window_options.user_agent = tovi_config.user_agent.current();
+  window_options.resizable = window.resizable;
+  window_options.maximized = window.maximize;
+  window_options.inner_size = inner_size(window, app.primary_monitor_scale().value_or(1.0));
+  window_options.always_on_top = window.always_on_top;
+  window_options.incognito = window.incognito;
+  window_options.fullscreen = window.fullscreen;
+  window_options.min_inner_size = minimum_inner_size(window);
+  window_options.drag_drop = window.enable_drag_drop;
 
-  spec.on_new_window = [context = NewWindowContext{shell_config, &app, tovi_config, window.new_window}](
+  window_options.on_new_window = [context = NewWindowContext{shell_config, &app, tovi_config, window.new_window}](
                            const std::string& url, const shell::PopupFeatures& features) {
     return handle_new_window_request(context, url, features);
   };
-  spec.init_scripts = init_scripts(window);
+  window_options.init_scripts = init_scripts(window);
 
   const ProxySettings proxy = proxy_settings(tovi_config.proxy_url);
-  spec.browser_arguments = browser_arguments(window, proxy.argument);
-  spec.proxy_url = proxy.proxy_url;
-  spec.profile_dir = std::move(profile_folder).value();
-  if (window.dark_mode) spec.theme = shell::Theme::Dark;
-  spec.decorations = !window.hide_window_decorations;
+  window_options.browser_arguments = browser_arguments(window, proxy.argument);
+  window_options.proxy_url = proxy.proxy_url;
+  window_options.profile_dir = std::move(profile_folder).value();
+  if (window.dark_mode) window_options.theme = shell::Theme::Dark;
+  window_options.decorations = !window.hide_window_decorations;
 
   if (options.features) {
-    if (options.features->size) spec.inner_size = options.features->size;
-    spec.popup = std::move(options.features);
-    spec.focused = true;
+    if (options.features->size) window_options.inner_size = options.features->size;
+    window_options.popup = std::move(options.features);
+    window_options.focused = true;
   }
 
-  spec.on_download = [context = DownloadHandlerContext{&app}](shell::Window& target, shell::DownloadEvent& event) {
+  window_options.on_download = [context = DownloadHandlerContext{&app}](shell::Window& target, shell::DownloadEvent& event) {
     return handle_download_event(context, target, event);
   };
   // Link policy lives in the page scripts; the engine refuses nothing by itself.
-  spec.on_navigation = [](const std::string&) { return true; };
+  window_options.on_navigation = [](const std::string&) { return true; };
 
-  auto built = app.build_window(std::move(spec));
+  auto built = app.build_window(std::move(window_options));
   if (!built.ok()) return built;
 
   const bool autosave = window.password_autosave && !window.incognito;

@@ -57,7 +57,7 @@ using DownloadHook = std::function<bool(Window& window, DownloadEvent& event)>;
 // Called on the main thread before a navigation; false refuses it.
 using NavigationHook = std::function<bool(const std::string& url)>;
 
-struct WindowSpec {
+struct WindowOptions {
   std::string label;
   WindowUrl url = AppPath{"index.html"};
 

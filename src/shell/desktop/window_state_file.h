@@ -11,7 +11,7 @@
 
 #include "base/result.h"
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 
 // A property is absent until a save with its flag has recorded it.
 struct WindowStateRecord {
@@ -46,4 +46,4 @@ Result<WindowStates> read_window_state_file(const std::filesystem::path& file);
 // file as it was and no temporary behind. Creates the folder when missing.
 Status<> write_window_state_file(const std::filesystem::path& file, const WindowStates& states);
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

@@ -13,7 +13,7 @@
 
 #include "base/result.h"
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 
 struct SecondLaunch {
   std::vector<std::string> args;
@@ -32,4 +32,4 @@ Result<SecondLaunch> decode_second_launch(std::string_view body);
 // The length prefix: the four bytes before the body.
 std::uint32_t read_length_prefix(const unsigned char bytes[4]);
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

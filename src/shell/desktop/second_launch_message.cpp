@@ -1,8 +1,8 @@
-#include "shell/gtk/plugins/second_launch_message.h"
+#include "shell/desktop/second_launch_message.h"
 
 #include <optional>
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 namespace {
 
 void append_u32(std::string& out, std::uint32_t value) {
@@ -78,4 +78,4 @@ Result<SecondLaunch> decode_second_launch(std::string_view body) {
   return launch;
 }
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

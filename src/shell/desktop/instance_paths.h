@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 
 // Renames `path` (itself, never what a link points to) to a free "<name>.foreign-<pid>-<n>" beside
 // it; the new path.
@@ -22,4 +22,4 @@ Result<int> open_lock_file(const std::filesystem::path& path);
 // anything else is moved aside.
 Status<> clear_socket_path(const std::filesystem::path& path);
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

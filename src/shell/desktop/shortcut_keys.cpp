@@ -1,4 +1,4 @@
-#include "shell/gtk/plugins/shortcut_keys.h"
+#include "shell/desktop/shortcut_keys.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 namespace {
 
 // W3C UI Events `code` values (compared in upper case) and the X keysym names for them. Letters,
@@ -116,4 +116,4 @@ Result<std::string> keybinder_accelerator(const Shortcut& shortcut) {
   return accelerator + *keysym;
 }
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

@@ -1,4 +1,4 @@
-#include "app/window/webview_window.h"
+#include "app/window/web_view_window.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +52,8 @@ class BuildWebviewWindow : public testing::Test {
   }
 
   static std::string address_of(const FakeWindow& window) {
-    if (const auto* external = std::get_if<shell::ExternalUrl>(&window.spec().url)) return external->url;
-    return "app:" + std::get<shell::AppPath>(window.spec().url).path;
+    if (const auto* external = std::get_if<shell::ExternalUrl>(&window.options().url)) return external->url;
+    return "app:" + std::get<shell::AppPath>(window.options().url).path;
   }
 
   util::TempDirForTests dir_;
@@ -62,7 +62,7 @@ class BuildWebviewWindow : public testing::Test {
   shell::ShellConfig shell_;
 };
 
-TEST_F(BuildWebviewWindow, SpecFollowsTheFirstWindowDescription) {
+TEST_F(BuildWebviewWindow, OptionsFollowTheFirstWindowDescription) {
   app_.monitor_scale = 1.5;
   window().min_height = 500;
   window().dark_mode = true;
@@ -76,26 +76,26 @@ TEST_F(BuildWebviewWindow, SpecFollowsTheFirstWindowDescription) {
 
   const auto built = open();
   ASSERT_TRUE(built);
-  const shell::WindowSpec& spec = built->spec();
-  EXPECT_EQ(spec.label, "tovi");
-  EXPECT_FALSE(spec.visible);
-  EXPECT_EQ(spec.title, "Melowyn");
-  EXPECT_EQ(spec.user_agent, "TestAgent/1.0");
-  EXPECT_EQ(spec.inner_size, (shell::LogicalSize{800, 600}));
-  EXPECT_EQ(spec.min_inner_size, (shell::LogicalSize{1200, 500}));
-  EXPECT_TRUE(spec.resizable);
-  EXPECT_TRUE(spec.always_on_top);
-  EXPECT_FALSE(spec.decorations);
-  EXPECT_EQ(spec.theme, shell::Theme::Dark);
-  EXPECT_FALSE(spec.drag_drop);
-  EXPECT_FALSE(spec.focused);
-  EXPECT_EQ(spec.profile_dir, dir_.path() / "data" / "Melowyn");
+  const shell::WindowOptions& options = built->options();
+  EXPECT_EQ(options.label, "tovi");
+  EXPECT_FALSE(options.visible);
+  EXPECT_EQ(options.title, "Melowyn");
+  EXPECT_EQ(options.user_agent, "TestAgent/1.0");
+  EXPECT_EQ(options.inner_size, (shell::LogicalSize{800, 600}));
+  EXPECT_EQ(options.min_inner_size, (shell::LogicalSize{1200, 500}));
+  EXPECT_TRUE(options.resizable);
+  EXPECT_TRUE(options.always_on_top);
+  EXPECT_FALSE(options.decorations);
+  EXPECT_EQ(options.theme, shell::Theme::Dark);
+  EXPECT_FALSE(options.drag_drop);
+  EXPECT_FALSE(options.focused);
+  EXPECT_EQ(options.profile_dir, dir_.path() / "data" / "Melowyn");
   EXPECT_TRUE(fs::is_directory(dir_.path() / "data" / "Melowyn"));
-  EXPECT_EQ(spec.proxy_url, "socks5://127.0.0.1");
-  EXPECT_TRUE(spec.browser_arguments.ends_with(" --ignore-certificate-errors --proxy-server=socks5://127.0.0.1:1080"));
-  EXPECT_EQ(spec.init_scripts.size(), 9u);
-  EXPECT_TRUE(spec.on_new_window && spec.on_download && spec.on_navigation);
-  EXPECT_TRUE(spec.on_navigation("https://elsewhere.example/"));
+  EXPECT_EQ(options.proxy_url, "socks5://127.0.0.1");
+  EXPECT_TRUE(options.browser_arguments.ends_with(" --ignore-certificate-errors --proxy-server=socks5://127.0.0.1:1080"));
+  EXPECT_EQ(options.init_scripts.size(), 9u);
+  EXPECT_TRUE(options.on_new_window && options.on_download && options.on_navigation);
+  EXPECT_TRUE(options.on_navigation("https://elsewhere.example/"));
   EXPECT_EQ(address_of(*built), "app:https://app.example/start");
 }
 
@@ -103,8 +103,8 @@ TEST_F(BuildWebviewWindow, NoProductNameGivesTheDefaultProfileFolderAndEmptyTitl
   shell_.product_name.reset();
   const auto built = open();
   ASSERT_TRUE(built);
-  EXPECT_EQ(built->spec().profile_dir, dir_.path() / "data" / "tovi");
-  EXPECT_EQ(built->spec().title, "");
+  EXPECT_EQ(built->options().profile_dir, dir_.path() / "data" / "tovi");
+  EXPECT_EQ(built->options().title, "");
 }
 
 TEST_F(BuildWebviewWindow, LastAddressRestoreRules) {
@@ -193,11 +193,11 @@ TEST_F(BuildWebviewWindow, PopupSizeWinsAndTheWindowTakesFocus) {
       app_, tovi_, shell_, {shell::ExternalUrl{"about:blank"}, features, "tovi-1", true});
   ASSERT_TRUE(built.ok());
   const auto window = app_.fake_window("tovi-1");
-  EXPECT_EQ(window->spec().inner_size, (shell::LogicalSize{320, 240}));
-  ASSERT_TRUE(window->spec().popup);
-  EXPECT_EQ(window->spec().popup->position, (shell::LogicalPosition{10, 20}));
-  EXPECT_TRUE(window->spec().focused);
-  EXPECT_TRUE(window->spec().visible);
+  EXPECT_EQ(window->options().inner_size, (shell::LogicalSize{320, 240}));
+  ASSERT_TRUE(window->options().popup);
+  EXPECT_EQ(window->options().popup->position, (shell::LogicalPosition{10, 20}));
+  EXPECT_TRUE(window->options().focused);
+  EXPECT_TRUE(window->options().visible);
   EXPECT_EQ(address_of(*window), "about:blank");
 }
 

@@ -1,4 +1,4 @@
-#include "app/invoke/webview_commands.h"
+#include "app/invoke/web_view_commands.h"
 
 #include <algorithm>
 

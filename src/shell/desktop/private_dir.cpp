@@ -1,4 +1,4 @@
-#include "shell/gtk/plugins/private_dir.h"
+#include "shell/desktop/private_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 namespace {
 
 // Makes the folder with mode 0700 unless it exists, then checks it.
@@ -53,4 +53,4 @@ Result<std::filesystem::path> private_runtime_dir(std::string_view identifier) {
   return make_private_folder(std::filesystem::path("/tmp") / (name + "-" + std::to_string(::geteuid())));
 }
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

@@ -1,4 +1,4 @@
-#include "shell/gtk/plugins/second_launch_listener.h"
+#include "shell/desktop/second_launch_listener.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/plugins/instance_paths.h"
+#include "shell/desktop/instance_paths.h"
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 
 using Clock = std::chrono::steady_clock;
 
@@ -213,4 +213,4 @@ void SecondLaunchListener::serve() {
   }
 }
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

@@ -1,4 +1,4 @@
-#include "shell/gtk/plugins/instance_paths.h"
+#include "shell/desktop/instance_paths.h"
 
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 namespace {
 
 // A planted name can be swapped again between our look and our use; a few rounds settle it.
@@ -77,4 +77,4 @@ Status<> clear_socket_path(const std::filesystem::path& path) {
   return move_aside_reporting(path, info.st_mode);
 }
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

@@ -7,9 +7,9 @@
 #include "base/result.h"
 #include "shell/global_shortcut.h"
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 
 // Fails with "no key named '<key>'" for a key the table does not know.
 Result<std::string> keybinder_accelerator(const Shortcut& shortcut);
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

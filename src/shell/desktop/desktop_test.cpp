@@ -18,14 +18,14 @@
 #include <sstream>
 #include <string>
 
-#include "shell/gtk/plugins/private_dir.h"
-#include "shell/gtk/plugins/second_launch_listener.h"
-#include "shell/gtk/plugins/second_launch_message.h"
-#include "shell/gtk/plugins/shortcut_keys.h"
-#include "shell/gtk/plugins/window_state_file.h"
+#include "shell/desktop/private_dir.h"
+#include "shell/desktop/second_launch_listener.h"
+#include "shell/desktop/second_launch_message.h"
+#include "shell/desktop/shortcut_keys.h"
+#include "shell/desktop/window_state_file.h"
 #include "util/temp_dir_for_tests.h"
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 namespace {
 
 namespace fs = std::filesystem;
@@ -357,4 +357,4 @@ TEST(PrivateFolder, SafeFileNamesStayOneName) {
 }
 
 }  // namespace
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

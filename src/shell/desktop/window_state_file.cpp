@@ -1,4 +1,4 @@
-#include "shell/gtk/plugins/window_state_file.h"
+#include "shell/desktop/window_state_file.h"
 
 #include <cmath>
 #include <fstream>
@@ -9,7 +9,7 @@
 #include "json/writer.h"
 #include "util/atomic_file.h"
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 namespace {
 
 // Beyond any real screen; keeps a restored window from being sized or placed absurdly.
@@ -115,4 +115,4 @@ Status<> write_window_state_file(const std::filesystem::path& file, const Window
   return util::write_file_atomically(file, serialize_window_states(states));
 }
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop
