@@ -5,15 +5,17 @@ cd "$(dirname "$0")/.."
 root=$PWD
 scripts/install-deps.sh test
 jobs=$(nproc)
+# Every build here fails on a warning in the project's own code.
+strict=-DTOVI_WARNINGS_AS_ERRORS=ON
 
 echo "== Unit tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVI_SANITIZE=ON -DTOVI_WITH_GTK=OFF
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVI_SANITIZE=ON -DTOVI_WITH_GTK=OFF "$strict"
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
 echo "== Fuzzing (bounded)"
-cmake -S . -B build/fuzz -G Ninja -DTOVI_FUZZ=ON -DTOVI_BUILD_TESTS=OFF \
+cmake -S . -B build/fuzz -G Ninja -DTOVI_FUZZ=ON -DTOVI_BUILD_TESTS=OFF "$strict" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build/fuzz -j "$jobs"
 scripts/run-fuzz.sh build/fuzz
@@ -25,7 +27,7 @@ fi
 
 echo "== Real engine and end to end (Xvfb)"
 cmake -S . -B build/e2e -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTOVI_PORTABLE_UNIT_TESTS=OFF -DTOVI_AUTOMATION=ON -DTOVI_APP_CONFIG="$root/tests/e2e/tovi.test.json"
+  -DTOVI_PORTABLE_UNIT_TESTS=OFF -DTOVI_AUTOMATION=ON "$strict" -DTOVI_APP_CONFIG="$root/tests/e2e/tovi.test.json"
 cmake --build build/e2e -j "$jobs"
 # The end-to-end tests and the WebKit page-script tests serve the configured origin on one fixed port.
 # As root each layer gets a network namespace of its own, so no other run on the machine shares it.

@@ -10,6 +10,7 @@
 #include "startup/context_thread.h"
 #include "startup/handlers.h"
 #include "resources/embedded.h"
+#include "util/diagnostic.h"
 
 namespace tovi::startup {
 namespace {
@@ -61,14 +62,14 @@ shell::SetupHook end_start_up_on_setup_error(shell::SetupHook hook) {
 }
 
 void run_app(const Startup& startup) {
-  // Steps 1, 2 and 4: both documents, and at least one window description.
+  // Both built-in documents, with at least one window description.
   auto documents = read_documents(startup.tovi_json, startup.shell_settings_json);
   if (!documents.ok()) fatal_start_up_error(documents.error());
 
   const StartupFlags flags = derive_startup_flags(documents->tovi_config);
   shell::AppBuilder builder = configure_builder(documents.value(), flags, startup.plugins);
 
-  // Step 10: the context, on a thread of its own with a large stack, joined at once.
+  // The application context, on a thread of its own with a large stack, joined at once.
   std::optional<shell::AppContext> context;
   shell::AssetTable assets = build_asset_table();
   const shell::ShellConfig& shell_config = documents->shell_config;
@@ -81,14 +82,14 @@ void run_app(const Startup& startup) {
     end_process_now(kContextFailedExitCode);
   }
 
-  // Step 11: the application.
+  // The application: windows, plugins and handlers come to life on the backend.
   auto app = startup.backend.build(std::move(builder), std::move(*context));
   if (!app.ok()) {
-    std::cerr << "[Tovi] Fatal error while building " << shell::kShellName << " application: " << app.error() << '\n';
+    util::print_diagnostic("Fatal error while building " + std::string(shell::kShellName) + " application: " + app.error());
     end_process_now(kBuildFailedExitCode);
   }
 
-  // Step 12: the event loop; it returns only when the application ends.
+  // The event loop; it returns only when the application ends.
   int code = app.value()->run(make_run_event_handler(flags.remember_last_url));
   app.value().reset();
   std::fflush(nullptr);

@@ -34,7 +34,7 @@ struct Startup {
 // The built-in documents and create_app_context.
 Startup default_startup(shell::Backend& backend, shell::PlatformPlugins& plugins);
 
-// Steps 3 and 5 to 9: the builder with its plugins and the four handlers, in their order.
+// The builder with its plugins and the four handlers, in the order they must be registered.
 shell::AppBuilder configure_builder(const EmbeddedDocuments& documents, const StartupFlags& flags,
                                     shell::PlatformPlugins& plugins);
 
