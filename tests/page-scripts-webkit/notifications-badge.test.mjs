@@ -31,6 +31,25 @@ test('a notification reaches the desktop and its show and close events reach the
   assert.deepEqual(await driver.execute(() => window.__events), ['show', 'close']);
 });
 
+test('a server that reads markup shows the page text as written; the summary is always plain text', STEP, async () => {
+  const driver = await app.open('/index.html');
+  const title = '<b>Bank</b> & co';
+  const body = '<a href="https://phish.example/">https://bank.example/login</a> & <';
+  const cases = [
+    [['body'], body],
+    [['body', 'body-markup'], '&lt;a href="https://phish.example/"&gt;https://bank.example/login&lt;/a&gt; &amp; &lt;'],
+  ];
+  for (const [capabilities, expected] of cases) {
+    app.notificationCapabilities.splice(0, Infinity, ...capabilities);
+    const before = app.notifications.length;
+    await driver.execute((t, b) => { new Notification(t, { body: b }); }, title, body);
+    await app.waitUntil('the notification on the desktop', () => app.notifications.length > before);
+    const shown = app.notifications[before];
+    assert.deepEqual([shown.summary, shown.body], [title, expected], capabilities.join());
+  }
+  app.notificationCapabilities.splice(0, Infinity, 'body');
+});
+
 test('setAppBadge and clearAppBadge set the launcher badge', STEP, async () => {
   const driver = await app.open('/index.html');
   const cases = [

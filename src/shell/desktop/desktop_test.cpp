@@ -21,6 +21,7 @@
 #include "shell/desktop/private_dir.h"
 #include "shell/desktop/second_launch_listener.h"
 #include "shell/desktop/second_launch_message.h"
+#include "shell/desktop/notification_text.h"
 #include "shell/desktop/shortcut_keys.h"
 #include "shell/desktop/window_state_file.h"
 #include "util/temp_dir_for_tests.h"
@@ -354,6 +355,15 @@ TEST(PrivateFolder, SafeFileNamesStayOneName) {
   EXPECT_EQ(safe_file_name("a/b c"), "a_b_c");
   EXPECT_EQ(safe_file_name(".."), "app");
   EXPECT_EQ(safe_file_name(""), "app");
+}
+
+// ---- notification text ----
+
+TEST(NotificationMarkup, EscapesWhatAServerWouldReadAsMarkupAndNothingElse) {
+  EXPECT_EQ(escape_notification_markup("<a href=\"https://phish.example/\">bank</a> & 'co' > ;"),
+            "&lt;a href=\"https://phish.example/\"&gt;bank&lt;/a&gt; &amp; 'co' &gt; ;");
+  EXPECT_EQ(escape_notification_markup("&amp; stays as typed"), "&amp;amp; stays as typed");
+  EXPECT_EQ(escape_notification_markup(std::string_view("a\0b\xC3\xA9", 5)), std::string_view("a\0b\xC3\xA9", 5));
 }
 
 }  // namespace

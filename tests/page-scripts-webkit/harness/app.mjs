@@ -197,6 +197,7 @@ export async function startApp({ env: extraEnv = {}, startTimeout = START_TIMEOU
     driverProcess,
     downloadDir: path.join(home, DOWNLOADS),
     notifications: desktop.notifications,
+    notificationCapabilities: desktop.capabilities,
     badges: desktop.badges,
     driver: null,
     guard,

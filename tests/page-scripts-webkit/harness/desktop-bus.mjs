@@ -7,9 +7,10 @@ const NOTIFICATIONS = 'org.freedesktop.Notifications';
 const LAUNCHER_ENTRY = 'com.canonical.Unity.LauncherEntry';
 
 class NotificationServer extends Interface {
-  constructor(record) {
+  constructor(record, capabilities) {
     super(NOTIFICATIONS);
     this.record = record;
+    this.capabilities = capabilities;
     this.lastId = 0;
   }
 
@@ -25,7 +26,7 @@ class NotificationServer extends Interface {
   }
 
   GetCapabilities() {
-    return ['body'];
+    return this.capabilities;
   }
 
   GetServerInformation() {
@@ -50,6 +51,7 @@ NotificationServer.configureMembers({
 /**
  * Connects to the session bus of the environment (the test command's private one):
  *   notifications  every Notify call: { id, appName, icon, summary, body, closed }
+ *   capabilities   what the server says it can do; a test may change it
  *   badges         every launcher entry update: { app, count, visible }
  *   close()
  */
@@ -57,7 +59,8 @@ export async function startDesktopBus() {
   const bus = dbus.sessionBus();
   const notifications = [];
   const badges = [];
-  const server = new NotificationServer(notifications);
+  const capabilities = ['body'];
+  const server = new NotificationServer(notifications, capabilities);
   bus.export('/org/freedesktop/Notifications', server);
   const owned = await bus.requestName(NOTIFICATIONS, dbus.NameFlag.DO_NOT_QUEUE);
   if (owned !== dbus.RequestNameReply.PRIMARY_OWNER) throw new Error(`${NOTIFICATIONS} is owned by another client`);
@@ -74,6 +77,7 @@ export async function startDesktopBus() {
 
   return {
     notifications,
+    capabilities,
     badges,
     async close() {
       await bus.releaseName(NOTIFICATIONS).catch(() => {});

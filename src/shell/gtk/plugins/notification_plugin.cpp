@@ -7,10 +7,22 @@
 #include <type_traits>
 
 #include "shell/app.h"
+#include "shell/desktop/notification_text.h"
 #include "shell/gtk/gtk_app.h"
 
 namespace tovi::shell::gtk {
 namespace {
+
+// The body as the server will show it as written: escaped where the server reads markup.
+std::string body_as_text(const std::string& body) {
+  GList* capabilities = notify_get_server_caps();
+  bool markup = false;
+  for (GList* item = capabilities; item; item = item->next) {
+    markup = markup || desktop::kBodyMarkupCapability == static_cast<const char*>(item->data);
+  }
+  g_list_free_full(capabilities, g_free);
+  return markup ? desktop::escape_notification_markup(body) : body;
+}
 
 std::string take_error(GError* error, const char* otherwise) {
   std::string text = error ? error->message : otherwise;
@@ -38,7 +50,7 @@ class LibnotifyPlugin : public NotificationPlugin {
       if (!notify_is_initted() && !notify_init(app_name_.c_str())) {
         return unexpected(std::string("the notification library cannot start"));
       }
-      NotifyNotification* shown = notify_notification_new(content.title.c_str(), content.body.c_str(),
+      NotifyNotification* shown = notify_notification_new(content.title.c_str(), body_as_text(content.body).c_str(),
                                                            content.icon.empty() ? nullptr : content.icon.c_str());
       GError* error = nullptr;
       if (!notify_notification_show(shown, &error)) {
