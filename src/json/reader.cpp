@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "base/utf8.h"
+#include "json/quoted_text.h"
 #include "json/reader_texts.h"
 #include "json/writer.h"
 
 namespace tovi::json {
 
 namespace {
+
+bool is_whitespace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -37,32 +39,6 @@ void append_utf8(std::string& out, std::uint32_t code_point) {
     out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (code_point & 0x3F));
   }
-}
-
-// A found string as error messages show it: in double quotes, with quotes, backslashes and control
-// characters escaped.
-std::string quote_for_message(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          char buffer[12];
-          std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += buffer;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
 }
 
 }  // namespace
@@ -129,8 +105,12 @@ Error Reader::missing_field(std::string_view key) const {
 }
 
 Error Reader::duplicate_field(std::string_view key) const {
-  // Placed at the end of the key just read, before its colon.
-  return error_at(text_, last_key_end_, "duplicate field `" + std::string(key) + "`");
+  // Where a reader stands that gave up on the object and looked for its end: past the whitespace
+  // after the key, and past a closing brace found there.
+  std::size_t at = last_key_end_;
+  while (at < text_.size() && is_whitespace(text_[at])) ++at;
+  if (at < text_.size() && text_[at] == '}') ++at;
+  return error_at(text_, at, "duplicate field `" + std::string(key) + "`");
 }
 
 std::string Reader::describe_next_value(Error* failure) {
@@ -171,6 +151,7 @@ std::string Reader::describe_next_value(Error* failure) {
 }
 
 Error Reader::invalid_type(std::string_view expected) {
+  if (auto colon = take_colon(); !colon.ok()) return std::move(colon).error();
   skip_whitespace();
   Error failure;
   std::string found = describe_next_value(&failure);
@@ -190,13 +171,25 @@ int Reader::peek_byte() {
   return index_ < text_.size() ? static_cast<unsigned char>(text_[index_]) : -1;
 }
 
+ReadStatus Reader::take_colon() {
+  if (!colon_due_) return Ok{};
+  const int c = peek_byte();
+  if (c < 0) return unexpected(peek_error(kEofObject));
+  if (c != ':') return unexpected(peek_error(kExpectedColon));
+  ++index_;
+  colon_due_ = false;
+  return Ok{};
+}
+
 std::optional<char> Reader::peek() {
+  if (!take_colon().ok()) return std::nullopt;
   skip_whitespace();
   if (index_ >= text_.size()) return std::nullopt;
   return text_[index_];
 }
 
 ValueKind Reader::peek_kind() {
+  if (!take_colon().ok()) return ValueKind::Invalid;
   const int c = peek_byte();
   switch (c) {
     case -1: return ValueKind::End;
@@ -211,11 +204,7 @@ ValueKind Reader::peek_kind() {
 }
 
 void Reader::skip_whitespace() {
-  while (index_ < text_.size()) {
-    const char c = text_[index_];
-    if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return;
-    ++index_;
-  }
+  while (index_ < text_.size() && is_whitespace(text_[index_])) ++index_;
 }
 
 ReadStatus Reader::parse_literal(std::string_view rest) {
@@ -443,6 +432,7 @@ ReadStatus Reader::enter() {
 // ---- scalars ----
 
 ReadResult<std::string> Reader::read_string() {
+  if (auto colon = take_colon(); !colon.ok()) return unexpected(std::move(colon).error());
   const int c = peek_byte();
   if (c < 0) return unexpected(peek_error(kEofValue));
   if (c != '"') return unexpected(invalid_type("a string"));
@@ -462,6 +452,7 @@ ReadResult<std::optional<std::string>> Reader::read_optional_string() {
 }
 
 ReadResult<bool> Reader::read_bool() {
+  if (auto colon = take_colon(); !colon.ok()) return unexpected(std::move(colon).error());
   const int c = peek_byte();
   if (c < 0) return unexpected(peek_error(kEofValue));
   if (c == 't' || c == 'f') {
@@ -473,6 +464,7 @@ ReadResult<bool> Reader::read_bool() {
 }
 
 ReadResult<bool> Reader::read_null_if_present() {
+  if (auto colon = take_colon(); !colon.ok()) return unexpected(std::move(colon).error());
   if (peek_byte() != 'n') return false;
   ++index_;
   if (auto ok = parse_literal("ull"); !ok.ok()) return unexpected(std::move(ok).error());
@@ -480,6 +472,7 @@ ReadResult<bool> Reader::read_null_if_present() {
 }
 
 ReadResult<Reader::Number> Reader::read_number(std::string_view expected) {
+  if (auto colon = take_colon(); !colon.ok()) return unexpected(std::move(colon).error());
   const int c = peek_byte();
   if (c < 0) return unexpected(peek_error(kEofValue));
   if (c != '-' && !is_digit(c)) return unexpected(invalid_type(expected));
@@ -534,6 +527,7 @@ ReadResult<std::uint64_t> Reader::read_u64() {
 // ---- containers ----
 
 ReadStatus Reader::begin_object(std::string_view expected) {
+  if (auto colon = take_colon(); !colon.ok()) return colon;
   const int c = peek_byte();
   if (c < 0) return unexpected(peek_error(kEofValue));
   if (c != '{') return unexpected(invalid_type(expected));
@@ -563,14 +557,12 @@ ReadResult<std::optional<std::string>> Reader::next_key() {
   std::string key;
   if (auto ok = parse_string<true>(&key); !ok.ok()) return unexpected(std::move(ok).error());
   last_key_end_ = index_;
-  c = peek_byte();
-  if (c < 0) return unexpected(peek_error(kEofObject));
-  if (c != ':') return unexpected(peek_error(kExpectedColon));
-  ++index_;
+  colon_due_ = true;
   return std::optional<std::string>(std::move(key));
 }
 
 ReadStatus Reader::begin_array(std::string_view expected) {
+  if (auto colon = take_colon(); !colon.ok()) return colon;
   const int c = peek_byte();
   if (c < 0) return unexpected(peek_error(kEofValue));
   if (c != '[') return unexpected(invalid_type(expected));
@@ -617,6 +609,7 @@ ReadStatus Reader::end_array() {
 
 // The next value checked as strictly as reading it by type.
 ReadStatus Reader::check_value() {
+  if (auto colon = take_colon(); !colon.ok()) return colon;
   const int c = peek_byte();
   switch (c) {
     case -1: return unexpected(peek_error(kEofValue));
@@ -653,6 +646,7 @@ ReadStatus Reader::check_value() {
 }
 
 ReadResult<std::string_view> Reader::raw_value() {
+  if (auto colon = take_colon(); !colon.ok()) return unexpected(std::move(colon).error());
   skip_whitespace();
   const std::size_t start = index_;
   if (auto ok = check_value(); !ok.ok()) return unexpected(std::move(ok).error());

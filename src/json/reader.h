@@ -24,7 +24,9 @@ class Reader {
 
   explicit Reader(std::string_view text) : text_(text) {}
 
-  // Next character after whitespace, not consumed; nullopt at the end of the text.
+  // Next character after whitespace, not consumed; nullopt at the end of the text. After a key, the
+  // first character of its value (the colon is taken); nullopt, or Invalid, when the colon is missing:
+  // the read that follows says so.
   std::optional<char> peek();
   ValueKind peek_kind();
   std::string_view text() const { return text_; }
@@ -44,8 +46,9 @@ class Reader {
   ReadResult<bool> read_null_if_present();
 
   // Objects: begin_object consumes "{" (any other value is a type error naming `expected`);
-  // next_key gives each member's decoded key and leaves the reader before its value, then nullopt
-  // once it has consumed the closing "}".
+  // next_key gives each member's decoded key, then nullopt once it has consumed the closing "}". The
+  // colon after a key is read with its value (by any read, skip_value or raw_value), so a caller can
+  // refuse the key itself first, e.g. with duplicate_field.
   ReadStatus begin_object(std::string_view expected);
   ReadResult<std::optional<std::string>> next_key();
 
@@ -76,7 +79,9 @@ class Reader {
   Error invalid_type(std::string_view expected);
   Error invalid_length(std::size_t length, std::string_view expected) const;  // "invalid length N, expected ..."
   Error missing_field(std::string_view key) const;                            // "missing field `key`"
-  Error duplicate_field(std::string_view key) const;                          // "duplicate field `key`"
+  // "duplicate field `key`", placed after the key just read and the whitespace that follows it (and
+  // after the object's closing "}" when that comes next).
+  Error duplicate_field(std::string_view key) const;
 
  private:
   struct Number;
@@ -86,6 +91,8 @@ class Reader {
   // The next value as a number; anything else is an "invalid type" error naming `expected`.
   ReadResult<Number> read_number(std::string_view expected);
   ReadStatus parse_literal(std::string_view rest);
+  // Consumes the colon after a key, when one is due.
+  ReadStatus take_colon();
   // After the opening quote; consumes through the closing one. A typed string (`kValidate`) refuses
   // unpaired surrogate escapes and invalid UTF-8; `out` may be null when only checking.
   template <bool kValidate>
@@ -103,6 +110,7 @@ class Reader {
   std::size_t index_ = 0;
   std::size_t depth_ = 0;
   std::size_t last_key_end_ = 0;  // where duplicate-field errors point
+  bool colon_due_ = false;        // a key has been read and its colon not yet
   // Per open container: whether its first member or element is still to come.
   bool first_[kMaxDepth + 1] = {};
 };

@@ -182,6 +182,54 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ThenEnd", "\"\xff", kString, "EOF while parsing a string at line 1 column 2"}),
     CaseName());
 
+// A found string in an error text: backslash escapes for quote, backslash, tab, line feed, carriage
+// return and NUL; \u{hex} for what would not show as itself and for combining marks, wherever they stand.
+INSTANTIATE_TEST_SUITE_P(
+    QuotedStrings, ReaderErrors,
+    testing::Values(
+        ErrorCase{"NextLine", "\"\\u0085\"", kBool,
+                  "invalid type: string \"\\u{85}\", expected a boolean at line 1 column 8"},
+        ErrorCase{"NoBreakSpace", "\"a\\u00a0b\"", kBool,
+                  "invalid type: string \"a\\u{a0}b\", expected a boolean at line 1 column 10"},
+        ErrorCase{"SoftHyphen", "\"\\u00ad\"", kBool,
+                  "invalid type: string \"\\u{ad}\", expected a boolean at line 1 column 8"},
+        ErrorCase{"ZeroWidthSpace", "\"\\u200b\"", kBool,
+                  "invalid type: string \"\\u{200b}\", expected a boolean at line 1 column 8"},
+        ErrorCase{"LineAndParagraphSeparators", "\"\\u2028\\u2029\"", kBool,
+                  "invalid type: string \"\\u{2028}\\u{2029}\", expected a boolean at line 1 column 14"},
+        ErrorCase{"ByteOrderMark", "\"\\ufeffx\"", kBool,
+                  "invalid type: string \"\\u{feff}x\", expected a boolean at line 1 column 9"},
+        ErrorCase{"IdeographicSpace", "\"\\u3000\"", kBool,
+                  "invalid type: string \"\\u{3000}\", expected a boolean at line 1 column 8"},
+        ErrorCase{"LeadingCombiningMark", "\"\\u0301a\"", kBool,
+                  "invalid type: string \"\\u{301}a\", expected a boolean at line 1 column 9"},
+        ErrorCase{"CombiningMarkAfterLetter", "\"a\\u0301\"", kBool,
+                  "invalid type: string \"a\\u{301}\", expected a boolean at line 1 column 9"},
+        ErrorCase{"JoinerAndVariationSelector", "\"\\u200d\\ufe0f\"", kBool,
+                  "invalid type: string \"\\u{200d}\\u{fe0f}\", expected a boolean at line 1 column 14"},
+        ErrorCase{"PrivateUse", "\"\\ue000\"", kBool,
+                  "invalid type: string \"\\u{e000}\", expected a boolean at line 1 column 8"},
+        ErrorCase{"Unassigned", "\"\\u0378\"", kBool,
+                  "invalid type: string \"\\u{378}\", expected a boolean at line 1 column 8"},
+        ErrorCase{"LastCodePoint", "\"\\udbff\\udfff\"", kBool,
+                  "invalid type: string \"\\u{10ffff}\", expected a boolean at line 1 column 14"},
+        ErrorCase{"TagCharacter", "\"\\udb40\\udc01\"", kBool,
+                  "invalid type: string \"\\u{e0001}\", expected a boolean at line 1 column 14"},
+        ErrorCase{"DirectionMarks", "\"\\u061c\\u200e\"", kBool,
+                  "invalid type: string \"\\u{61c}\\u{200e}\", expected a boolean at line 1 column 14"},
+        ErrorCase{"C1Controls", "\"\\u0080\\u009f\"", kBool,
+                  "invalid type: string \"\\u{80}\\u{9f}\", expected a boolean at line 1 column 14"},
+        ErrorCase{"AsciiControls", "\"\\u001b\\u007f\\u0000\"", kBool,
+                  "invalid type: string \"\\u{1b}\\u{7f}\\0\", expected a boolean at line 1 column 20"},
+        ErrorCase{"ShortEscapes", "\"\\t\\n\\r\\\\\\\"\"", kBool,
+                  "invalid type: string \"\\t\\n\\r\\\\\\\"\", expected a boolean at line 1 column 12"},
+        ErrorCase{"SingleQuoteKept", "\"it's\"", kBool,
+                  "invalid type: string \"it's\", expected a boolean at line 1 column 6"},
+        ErrorCase{"PrintableKept", "\"\\u00e9 \\ud83d\\ude00 \\u1e9e \\ud83c\\udde6\"", kBool,
+                  "invalid type: string \"\u00e9 \U0001F600 \u1e9e \U0001F1E6\", expected a boolean "
+                  "at line 1 column 41"}),
+    CaseName());
+
 // An exponent too long for 32 bits is out of range at the digit where it stopped fitting, unless
 // the number is zero or shrinks by it.
 INSTANTIATE_TEST_SUITE_P(

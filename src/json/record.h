@@ -106,7 +106,7 @@ ReadResult<Record> visit_record(Reader& reader, char first, const std::array<Fie
 template <class Record, std::size_t N>
 ReadResult<Record> read_record(Reader& reader, const std::array<Field<Record>, N>& fields, const RecordNames& names) {
   const auto first = reader.peek();
-  if (!first) return unexpected(reader.peek_error("EOF while parsing a value"));
+  if (!first) return unexpected(reader.invalid_type(names.expecting));  // the end of the text, or no colon
   return visit_record(reader, *first, fields, names);
 }
 

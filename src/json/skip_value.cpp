@@ -32,6 +32,7 @@ ReadStatus Reader::skip_number() {
 }
 
 ReadStatus Reader::skip_value() {
+  if (auto colon = take_colon(); !colon.ok()) return colon;
   // The brackets still open, innermost last: depth costs heap, not stack, and has no limit.
   std::string open;
   for (;;) {

@@ -37,15 +37,17 @@ bool to_ascii_with_libidn2(const std::string& domain, std::string& out) {
 }
 
 // UTS #46 exactly as the URL Standard sets it up: CheckHyphens and VerifyDnsLength off, so the hyphen
-// and length errors that ICU always reports are ignored.
-bool to_ascii_with_uts46(const std::string& domain, std::string& out) {
+// and length errors that ICU always reports are ignored. Gives the errors that remain (all of them
+// when ICU is unusable) and, when there are none, appends the ASCII form to out.
+uint32_t to_ascii_with_uts46(const std::string& domain, std::string& out) {
+  constexpr uint32_t kEveryError = ~uint32_t{0};
   static UIDNA* const idna = [] {
     UErrorCode status = U_ZERO_ERROR;
     UIDNA* created =
         uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ, &status);
     return U_SUCCESS(status) ? created : nullptr;
   }();
-  if (!idna) return false;
+  if (!idna) return kEveryError;
   constexpr uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
                                 UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
                                 UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
@@ -59,11 +61,12 @@ bool to_ascii_with_uts46(const std::string& domain, std::string& out) {
       result.assign(static_cast<size_t>(length), '\0');
       continue;
     }
-    if (U_FAILURE(status) || (info.errors & ~kIgnored) != 0) return false;
-    out.append(result.data(), static_cast<size_t>(length));
-    return true;
+    if (U_FAILURE(status)) return kEveryError;
+    const uint32_t errors = info.errors & ~kIgnored;
+    if (errors == 0) out.append(result.data(), static_cast<size_t>(length));
+    return errors;
   }
-  return false;
+  return kEveryError;
 }
 
 }  // namespace
@@ -76,9 +79,17 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
   // Both libraries read C strings; a NUL is a forbidden domain code point anyway.
   if (domain.find('\0') != std::string_view::npos) return false;
   const std::string input(domain);
+  std::string from_uts46;
+  const uint32_t uts46_errors = to_ascii_with_uts46(input, from_uts46);
+  // libidn2 checks the bidi rule label by label only; once a domain has a right-to-left label, UTS #46
+  // applies it to every label ("1.א" fails for its "1"). ICU's verdict on that stands.
+  if ((uts46_errors & UIDNA_ERROR_BIDI) != 0) return false;
   // libidn2 applies the IDNA2008 rules on top of UTS #46: it refuses symbols such as U+2603 and
-  // hyphen or length cases that the URL Standard accepts. Only those names go on to ICU's UTS #46.
-  return to_ascii_with_libidn2(input, out) || to_ascii_with_uts46(input, out);
+  // hyphen or length cases that the URL Standard accepts. Only those names take ICU's form.
+  if (to_ascii_with_libidn2(input, out)) return true;
+  if (uts46_errors != 0) return false;
+  out += from_uts46;
+  return true;
 }
 
 }  // namespace tovi::url::detail

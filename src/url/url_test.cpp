@@ -183,5 +183,39 @@ TEST(UrlHost, InternationalNamesGoToTheirAsciiForm) {
   }
 }
 
+// Once any label is right-to-left, every label must keep the direction rules, ASCII ones and those
+// given as "xn--" included: a label may not start with a digit, nor mix directions.
+TEST(UrlHost, RightToLeftNamesKeepTheDirectionRulesInEveryLabel) {
+  const struct {
+    const char* input;
+    const char* hostname;  // nullptr: fails
+  } cases[] = {
+      {"http://0\u00e0.\u05d0/", nullptr},
+      {"http://1.\u05d0/", nullptr},
+      {"http://43u.\u05d01.host/", nullptr},
+      {"http://1.xn--4db/", nullptr},           // the right-to-left label given in its ASCII form
+      {"http://xn--0-sfa.xn--4db/", nullptr},   // both labels in their ASCII form
+      {"http://\u05d0.1a/", nullptr},            // the digit-led label after the right-to-left one
+      {"http://\u0661.\u05d0/", nullptr},       // an Arabic-Indic digit leads a label
+      {"http://a\u05d0.b/", nullptr},            // mixed directions in one label
+      {"http://\u05d0a.b/", nullptr},
+      {"http://a1.\u05d0/", "a1.xn--4db"},
+      {"http://\u05d0.com/", "xn--4db.com"},
+      {"http://\u05d01.com./", "xn--1-zhc.com."},  // a right-to-left label may end in a digit
+      {"http://\u0627\u0661.a/", "xn--mgb0j.a"},
+      {"http://0\u00e0.com/", "xn--0-sfa.com"},  // no right-to-left label: the rules do not apply
+      {"http://1a.b\u00fc/", "1a.xn--b-eha"},
+  };
+  for (const auto& c : cases) {
+    const auto url = Url::parse(c.input);
+    if (!c.hostname) {
+      EXPECT_FALSE(url) << c.input << " gave " << url->hostname();
+      continue;
+    }
+    ASSERT_TRUE(url) << c.input;
+    EXPECT_EQ(url->hostname(), c.hostname) << c.input;
+  }
+}
+
 }  // namespace
 }  // namespace tovi::url

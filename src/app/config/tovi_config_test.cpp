@@ -176,6 +176,39 @@ TEST(ConfigErrors, CarryLineAndColumn) {
   EXPECT_EQ(missing.error().text(), "missing field `url` at line 1 column 2");
 }
 
+// A key given twice is refused as soon as it has been read, before its colon and value: the error
+// stands past the key and the whitespace after it, and past a closing brace found there.
+TEST(ConfigErrors, DuplicateKeyIsRefusedBeforeItsColon) {
+  const struct {
+    const char* name;
+    std::string document;
+    bool whole_config;  // read as a ToviConfig, else as one WindowConfig
+    const char* text;
+  } cases[] = {
+      {"ValueFollows", R"({"zoom": 1, "zoom": 1})", false, "duplicate field `zoom` at line 1 column 18"},
+      {"ColonMissing", "{\n  \"url\": \"u\",\n  \"hide_title_bar\": true,\n  \"maximize\": true,\n  \"width\": 1,\n"
+                       "      \"fullscreen\": false,\n      \"fullscreen\" false\n}",
+       false, "duplicate field `fullscreen` at line 7 column 19"},
+      {"SpaceBeforeColon", R"({"zoom": 1, "zoom"  : 1})", false, "duplicate field `zoom` at line 1 column 20"},
+      {"ObjectEnds", R"({"zoom": 1, "zoom" })", false, "duplicate field `zoom` at line 1 column 20"},
+      {"CommaFollows", R"({"zoom": 1, "zoom", "url": 1})", false, "duplicate field `zoom` at line 1 column 18"},
+      {"TextEnds", R"({"zoom": 1, "zoom")", false, "duplicate field `zoom` at line 1 column 18"},
+      {"InnerRecord", R"({"windows": [], "user_agent": {"linux": "a", "linux" 5}})", true,
+       "duplicate field `linux` at line 1 column 53"},
+      // Keys the record does not know may repeat; their colon is still required.
+      {"UnknownKeyRepeated", R"({"other": 1, "other" 1})", false, "expected `:` at line 1 column 22"},
+      {"FirstKeyWithoutColon", R"({"zoom" 1})", false, "expected `:` at line 1 column 9"},
+      {"FirstKeyAtEnd", R"({"zoom")", false, "EOF while parsing an object at line 1 column 7"},
+  };
+  const auto error_text = [](const auto& result) -> std::string {
+    return result.ok() ? "read" : result.error().text();
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.whole_config ? error_text(parse_tovi_config(c.document)) : error_text(parse_window(c.document)), c.text)
+        << c.name;
+  }
+}
+
 // ---- successful reading and writing ----
 
 TEST(WindowConfig, ReadsAndWritesEveryKeyInDeclarationOrder) {

@@ -217,6 +217,7 @@ TEST(CapabilityDocument, ErrorsCarryTheReaderTextAndPosition) {
       {R"({"permissions": []})", "missing field `identifier`"},
       {R"({"identifier": "x"})", "missing field `permissions`"},
       {R"({"identifier": "x", "identifier": "y", "permissions": []})", "duplicate field `identifier`"},
+      {R"({"identifier": "x", "identifier" "y"})", "duplicate field `identifier` at line 1 column 33"},
       {R"({"identifier": "x", "permissions": "allow-a"})", "invalid type: string \"allow-a\""},
       {R"({"identifier": "x", "permissions": [], "remote": {}})", "missing field `urls`"},
       {R"({"identifier": "x", "permissions": []} x)", "trailing characters"},
