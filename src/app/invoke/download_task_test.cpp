@@ -347,6 +347,9 @@ TEST_F(DownloadFixture, OversizedHeadersSayWhatWasTooLarge) {
       {"/header-line/200000", 0, "Too large response header line: 102400 bytes or more"},
       {"/header-line/102400", 0, "Too large response header line: 102400 bytes or more"},
       {"/header-line/102399", 0, ""},
+      {"/bytes/2", 1 << 20, "Too large user agent: 1048576 > 102400", false},
+      {"/bytes/2", 102401, "Too large user agent: 102401 > 102400", false},
+      {"/bytes/2", 102400, ""},
       {"/header-block/400", 0, "Too large response headers: "},
   };
   for (const auto& c : cases) {
