@@ -26,6 +26,9 @@ bool send_all(int fd, std::string_view data) {
   return true;
 }
 
+// "X-Filler: xxx…" and CRLF, `size` bytes in all (at least 12).
+std::string header_line(std::size_t size) { return "X-Filler: " + std::string(size - 12, 'x') + "\r\n"; }
+
 // The request line's path, once the whole head has arrived; "" when the client goes first.
 std::string read_request_path(int fd) {
   std::string head;
@@ -152,6 +155,14 @@ void RawHttpServer::serve(int fd) {
     }
   } else if (path == "/stall-head") {
     hold(fd);
+  } else if (path.starts_with("/header-line/")) {
+    const std::size_t size = std::stoull(path.substr(13));
+    send_all(fd, "HTTP/1.1 200 OK\r\n" + header_line(size) + "Content-Length: 2\r\nConnection: close\r\n\r\nok");
+  } else if (path.starts_with("/header-block/")) {
+    const std::size_t lines = std::stoull(path.substr(14));
+    std::string head = "HTTP/1.1 200 OK\r\n";
+    for (std::size_t i = 0; i < lines; ++i) head += header_line(1000);
+    send_all(fd, head + "Content-Length: 2\r\nConnection: close\r\n\r\nok");
   } else if (!path.empty()) {
     send_all(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
   }

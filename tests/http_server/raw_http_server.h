@@ -5,6 +5,8 @@
 //   /bytes/N      200 with N bytes, as fast as the socket takes them
 //   /stall        200 announcing 1 GiB, then 64 KiB of it, then nothing until release()
 //   /stall-head   reads the request and answers nothing until release()
+//   /header-line/N   200 with one header line of N bytes, its CRLF included, and the body "ok"
+//   /header-block/N  200 with N header lines of 1000 bytes each, and the body "ok"
 //
 // A held connection is cut at release(), when the server goes, or after `max_hold` at the latest,
 // so that no client waits for ever.

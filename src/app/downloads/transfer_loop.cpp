@@ -103,6 +103,20 @@ struct TransferLoop::Transfer {
     return line.size();
   }
 
+  // libcurl's text for the failure, except where its "Out of memory" means a response header line
+  // it cannot hold: a line of CURL_MAX_HTTP_HEADER bytes or more (its line end included) is never
+  // handed over, and the transfer fails with that code and no text of its own. Before the request
+  // went out and after the head, the code keeps libcurl's text.
+  std::string failure_text(CURLcode code) const {
+    if (error[0] != '\0') return error;
+    long request_bytes = 0;
+    curl.easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &request_bytes);
+    if (code == CURLE_OUT_OF_MEMORY && request_bytes > 0 && !head_seen) {
+      return "Too large response header line: " + std::to_string(CURL_MAX_HTTP_HEADER) + " bytes or more";
+    }
+    return curl.easy_strerror(code);
+  }
+
   static size_t on_body_data(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     transfer.last_activity = Clock::now();
@@ -247,7 +261,7 @@ void TransferLoop::run() {
         end.kind = TransferEnd::Kind::Stopped;
       } else if (code != CURLE_OK) {
         end.kind = TransferEnd::Kind::Failed;
-        end.text = transfer->error[0] != '\0' ? std::string(transfer->error) : std::string(curl_.easy_strerror(code));
+        end.text = transfer->failure_text(code);
       }
       finish(*transfer, std::move(end));
     }

@@ -49,7 +49,8 @@ struct TransferEnd {
   Kind kind = Kind::Complete;
   // Whether a final (non-1xx) response head had arrived.
   bool head_seen = false;
-  // For Failed: the client's own text.
+  // For Failed: the client's own text, or "Too large response header line: …" for a header line
+  // (the status line included) too long for the client to hold.
   std::string text;
 };
 

@@ -2,6 +2,7 @@
 // its user agent, and a Referer computed by the strict-origin-when-cross-origin rule.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,12 @@ class Window;
 }
 
 namespace tovi::app {
+
+// The longest user agent a download sends; a longer one fails the download before any request.
+// Real ones are a few hundred bytes. This is the longest header line libcurl takes from a server,
+// and leaves the request head well within what libcurl builds: a head beyond that fails there
+// with nothing but "Out of memory".
+inline constexpr std::size_t kMaxUserAgentBytes = 100 * 1024;
 
 // No control characters other than tab.
 bool is_valid_header_value(std::string_view value);

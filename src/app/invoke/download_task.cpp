@@ -79,6 +79,10 @@ class DownloadTask final : public TransferSink, public std::enable_shared_from_t
     if (!loop.ok()) return fail(DownloadStatus::Failed, loop.error());
     loop_ = std::move(loop).value();
 
+    if (params_.user_agent && params_.user_agent->size() > kMaxUserAgentBytes) {
+      return fail(DownloadStatus::Failed, "Too large user agent: " + std::to_string(params_.user_agent->size()) +
+                                              " > " + std::to_string(kMaxUserAgentBytes));
+    }
     request(std::move(address).value());
   }
 

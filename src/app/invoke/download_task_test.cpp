@@ -332,6 +332,51 @@ TEST_F(DownloadFixture, FailuresBeforeTheBody) {
   EXPECT_TRUE(files().empty());
 }
 
+// Heads beyond what the HTTP client holds, from the server or from the page's user agent: the
+// answer says which part was too large, after the failure toast, and no file is left. Right at
+// the limits the download goes through.
+TEST_F(DownloadFixture, OversizedHeadersSayWhatWasTooLarge) {
+  test_servers::RawHttpServer raw;
+  struct Case {
+    std::string path;
+    std::size_t user_agent_bytes;  // 0: none
+    std::string answer;            // "": saved; ending in ": ", how the client's own text begins
+    bool reaches_server = true;
+  };
+  const Case cases[] = {
+      {"/header-line/200000", 0, "Too large response header line: 102400 bytes or more"},
+      {"/header-line/102400", 0, "Too large response header line: 102400 bytes or more"},
+      {"/header-line/102399", 0, ""},
+      {"/bytes/2", 1 << 20, "Too large user agent: 1048576 > 102400", false},
+      {"/bytes/2", 102401, "Too large user agent: 102401 > 102400", false},
+      {"/bytes/2", 102400, ""},
+      {"/header-block/400", 0, "Too large response headers: "},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.path + ", user agent of " + std::to_string(c.user_agent_bytes) + " bytes";
+    const std::string extra =
+        c.user_agent_bytes ? R"(,"user_agent":")" + std::string(c.user_agent_bytes, 'u') + '"' : "";
+    window().evaluated.clear();
+    const std::size_t requests_before = raw.requests();
+    const auto answer = download(raw.origin() + c.path, "head.bin", extra);
+    EXPECT_EQ(raw.requests() - requests_before, c.reaches_server ? 1u : 0u) << name;
+    if (c.answer.empty()) {
+      EXPECT_TRUE(answer.ok) << name << ": " << answer.payload;
+      EXPECT_EQ(files(), std::vector<std::string>{"head.bin"}) << name;
+      fs::remove(folder() / "head.bin");
+      continue;
+    }
+    EXPECT_FALSE(answer.ok) << name;
+    if (c.answer.ends_with(": ")) {
+      EXPECT_TRUE(answer.payload.starts_with(c.answer)) << name << ": " << answer.payload;
+    } else {
+      EXPECT_EQ(answer.payload, c.answer) << name;
+    }
+    EXPECT_EQ(toasts(), (std::vector<std::string>{std::string(kStarted), std::string(kFailed)})) << name;
+    EXPECT_TRUE(files().empty()) << name;
+  }
+}
+
 TEST_F(DownloadFixture, RefusedConnectionIsTheClientsText) {
   // A port that was free a moment ago and has no listener now.
   int port = 0;
