@@ -291,8 +291,38 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
     }
   }
 
+  // A collapsed range at the start of the active match. Ranges follow the page's changes, so after the
+  // page has changed it still marks where the user is, also when the match's text has gone.
+  function activeMatchAnchor() {
+    const active = state.matches[state.activeIndex];
+    if (!active) return null;
+    try {
+      const anchor = document.createRange();
+      anchor.setStart(active.range.startContainer, active.range.startOffset);
+      anchor.collapse(true);
+      return anchor;
+    } catch (_) {
+      return null;
+    }
+  }
+
+  // The first match at or after the anchor (the same match when it is still there); the first match when
+  // none is, as stepping past the last one does.
+  function indexAtOrAfter(matches, anchor) {
+    if (matches.length === 0) return -1;
+    if (!anchor) return 0;
+    try {
+      const index = matches.findIndex((match) => anchor.comparePoint(match.node, match.start) >= 0);
+      return index === -1 ? 0 : index;
+    } catch (_) {
+      return 0;
+    }
+  }
+
   function runSearch(query = state.query) {
     cancelPendingSearch();
+    // The same text searched again (the page changed, the panel opened again) keeps the user's place.
+    const anchor = String(query) === state.query ? activeMatchAnchor() : null;
     state.query = String(query);
     stopWatching();
     try {
@@ -307,10 +337,13 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
       const found = collectMatches(state.query);
       state.matches = found.matches;
       state.truncated = found.truncated;
-      state.activeIndex = found.matches.length > 0 ? 0 : -1;
+      state.activeIndex = indexAtOrAfter(found.matches, anchor);
       highlightAll();
       updateCounter();
-      scrollActiveIntoView();
+      // The page is not scrolled back to a match the user is already on: a live page searches again often.
+      const active = found.matches[state.activeIndex];
+      const kept = !!anchor && !!active && anchor.startContainer === active.node && anchor.startOffset === active.start;
+      if (!kept) scrollActiveIntoView();
       return snapshot();
     } finally {
       if (state.isOpen) startWatching();

@@ -1,6 +1,6 @@
 // The program built with the find panel on and without window decorations: the find panel driven by
-// keys, the drag strip at the top of the page acting on the real window, and both put back when the
-// page replaces its body.
+// keys, also on a page that changes all the time, the drag strip at the top of the page acting on the
+// real window, and both put back when the page replaces its body.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startApp, variant, STEP } from './harness/app.mjs';
@@ -166,4 +166,46 @@ test('a page that keeps removing the panel and the strip stays responsive', STEP
   await app.waitUntil('many removals', async () => (await driver.execute(() => window.removals)) >= 40);
   const perSecond = (await driver.execute(() => window.removals)) / ((Date.now() - start) / 1000);
   assert.ok(perSecond < 400, `${Math.round(perSecond)} removals a second`);
+});
+
+// A page that changes all the time: a clock, and eight matches below it.
+const LIVE_PAGE = `<!doctype html><html lang="en"><body>
+<p id="clock">0</p>
+${[1, 2, 3, 4, 5, 6, 7, 8].map((n) => `<p id="n${n}">needle ${n}</p>`).join('\n')}
+<script>let ticks = 0; setInterval(() => { document.getElementById('clock').textContent = String(++ticks); }, 400);</script>
+</body></html>`;
+
+test('on a live page the active match stays where the user is when the page searches again', STEP, async (t) => {
+  app.site.page('/live.html', LIVE_PAGE);
+  const cases = [
+    // [what the page does, counter after the next search, text around the active match]
+    ['only its clock ticks', () => {}, '4/8', 'needle 4'],
+    ['it removes the paragraph of the active match', () => document.getElementById('n4').remove(), '4/7', 'needle 5'],
+    ['it renders that paragraph anew', () => {
+      const again = document.createElement('p');
+      again.textContent = 'needle 4';
+      document.getElementById('n4').replaceWith(again);
+    }, '4/8', 'needle 4'],
+    ['it adds a match above', () => {
+      const above = document.createElement('p');
+      above.textContent = 'needle 0';
+      document.body.prepend(above);
+    }, '5/9', 'needle 4'],
+  ];
+  for (const [name, change, counter, active] of cases) {
+    await t.test(name, async () => {
+      const driver = await findWithKeys('/live.html', 'needle', '1/8');
+      for (let i = 0; i < 3; i++) await driver.perform(chord(Key.ENTER));
+      await app.waitUntil('the fourth match', async () => (await panel())?.counter === '4/8');
+
+      // The change, and a note of the highlight in place, so that the next search is seen.
+      await driver.execute(`window.searchedBefore = CSS.highlights.get('tovi-find-match'); (${change})();`);
+      await app.waitUntil('a search after the change', () => driver.execute(() => CSS.highlights.get('tovi-find-match') !== window.searchedBefore));
+      const seen = await driver.execute(() => {
+        const range = [...CSS.highlights.get('tovi-find-active')][0];
+        return range.startContainer.isConnected ? range.startContainer.parentElement.textContent : null;
+      });
+      assert.deepEqual({ counter: (await panel())?.counter, active: seen }, { counter, active });
+    });
+  }
 });
