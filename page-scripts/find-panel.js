@@ -37,6 +37,8 @@
     truncated: false,
     domMarks: [],
     observer: null,
+    watchedBody: null,
+    reattachPending: false,
     searchTimer: null,
     isOpen: false,
   };
@@ -289,8 +291,38 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
     }
   }
 
+  // A collapsed range at the start of the active match. Ranges follow the page's changes, so after the
+  // page has changed it still marks where the user is, also when the match's text has gone.
+  function activeMatchAnchor() {
+    const active = state.matches[state.activeIndex];
+    if (!active) return null;
+    try {
+      const anchor = document.createRange();
+      anchor.setStart(active.range.startContainer, active.range.startOffset);
+      anchor.collapse(true);
+      return anchor;
+    } catch (_) {
+      return null;
+    }
+  }
+
+  // The first match at or after the anchor (the same match when it is still there); the first match when
+  // none is, as stepping past the last one does.
+  function indexAtOrAfter(matches, anchor) {
+    if (matches.length === 0) return -1;
+    if (!anchor) return 0;
+    try {
+      const index = matches.findIndex((match) => anchor.comparePoint(match.node, match.start) >= 0);
+      return index === -1 ? 0 : index;
+    } catch (_) {
+      return 0;
+    }
+  }
+
   function runSearch(query = state.query) {
     cancelPendingSearch();
+    // The same text searched again (the page changed, the panel opened again) keeps the user's place.
+    const anchor = String(query) === state.query ? activeMatchAnchor() : null;
     state.query = String(query);
     stopWatching();
     try {
@@ -305,10 +337,13 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
       const found = collectMatches(state.query);
       state.matches = found.matches;
       state.truncated = found.truncated;
-      state.activeIndex = found.matches.length > 0 ? 0 : -1;
+      state.activeIndex = indexAtOrAfter(found.matches, anchor);
       highlightAll();
       updateCounter();
-      scrollActiveIntoView();
+      // The page is not scrolled back to a match the user is already on: a live page searches again often.
+      const active = found.matches[state.activeIndex];
+      const kept = !!anchor && !!active && anchor.startContainer === active.node && anchor.startOffset === active.start;
+      if (!kept) scrollActiveIntoView();
       return snapshot();
     } finally {
       if (state.isOpen) startWatching();
@@ -341,14 +376,36 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
   }
 
   function onPageMutations(records) {
-    if (!state.isOpen || state.query === '') return;
+    if (!state.isOpen) return;
+    if (!state.panel.isConnected || document.body !== state.watchedBody) scheduleReattach();
+    if (state.query === '') return;
     if (records.some((record) => !isInsidePanel(record.target))) debounceSearch(state.query);
   }
 
+  // A page that replaces its body (or empties it) takes the open panel with it: it is put back, and the new
+  // body is watched. Once per frame at most, so a page that keeps removing it cannot make a loop of it.
+  function scheduleReattach() {
+    if (state.reattachPending) return;
+    state.reattachPending = true;
+    requestAnimationFrame(() => {
+      state.reattachPending = false;
+      if (!state.isOpen) return;
+      stopWatching();
+      attachPanel();
+      startWatching();
+    });
+  }
+
+  // Watches the body's whole subtree for text changes and the root's children for a new body.
   function startWatching() {
-    if (!document.body || typeof MutationObserver !== 'function') return;
+    if (typeof MutationObserver !== 'function' || !document.documentElement) return;
     if (!state.observer) state.observer = new MutationObserver(onPageMutations);
-    state.observer.observe(document.body, { childList: true, characterData: true, subtree: true });
+    state.observer.disconnect(); // a body the page has dropped is not watched any longer
+    state.observer.observe(document.documentElement, { childList: true });
+    state.watchedBody = document.body;
+    if (state.watchedBody) {
+      state.observer.observe(state.watchedBody, { childList: true, characterData: true, subtree: true });
+    }
   }
 
   function stopWatching() {
@@ -381,7 +438,6 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
   }
 
   function buildPanel() {
-    ensureStyle();
     const panel = document.createElement('div');
     panel.id = PANEL_ID;
     panel.setAttribute('role', 'search');
@@ -422,14 +478,22 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
       makeButton('x', 'Close Find', () => close()),
       status,
     );
-    (document.body || document.documentElement).appendChild(panel);
     Object.assign(state, { panel, input, counter, status });
+  }
+
+  // Puts the panel into the page when the page has removed it (a new body, or the body's content replaced).
+  function attachPanel() {
+    if (state.panel.isConnected) return;
+    const parent = document.body || document.documentElement;
+    if (parent) parent.appendChild(state.panel);
   }
 
   // ---- Operations ----
 
   function open() {
+    ensureStyle();
     if (!state.panel) buildPanel();
+    attachPanel();
     state.panel.setAttribute('data-visible', 'true');
     state.isOpen = true;
     startWatching();

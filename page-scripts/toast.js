@@ -1,5 +1,6 @@
 // toviToast(msg): a transient message box in the lower right corner; the native side shows download
-// progress through it. Defined from DOMContentLoaded on, when the body exists.
+// progress through it. Defined from DOMContentLoaded on, when the body exists. The message is shown as
+// text: nothing is parsed as HTML, so the toast shows also on pages that enforce Trusted Types.
 document.addEventListener('DOMContentLoaded', () => {
   const TOAST_STYLE =
     'max-width:60%;min-width: 80px;padding:0 12px;height: 32px;color: rgb(255, 255, 255);line-height: 32px;' +
@@ -10,7 +11,7 @@ document.addEventListener('DOMContentLoaded', () => {
 
   window.toviToast = function toviToast(msg) {
     const toast = document.createElement('div');
-    toast.innerHTML = msg;
+    toast.textContent = msg;
     // Set through the style object, which a content-security policy does not block.
     toast.style.cssText = TOAST_STYLE;
     document.body.appendChild(toast);

@@ -4,23 +4,71 @@
 const DRAG_STRIP_ID = 'tovi-top-dom';
 
 function setupDragStrip(appWindow) {
-  let strip = document.getElementById(DRAG_STRIP_ID);
-  if (!strip && hasImmersiveHeader() && document.body) {
-    strip = document.createElement('div');
-    strip.id = DRAG_STRIP_ID;
-    document.body.appendChild(strip);
-  }
-  if (!strip) return;
+  const immersive = hasImmersiveHeader();
+  const wired = new WeakSet();
+  let ownStrip = null;
 
   const startDrag = () => {
     if (appWindow) new Promise((resolve) => resolve(appWindow.startDragging())).catch(() => {});
   };
-  strip.addEventListener('touchstart', startDrag);
-  strip.addEventListener('mousedown', (event) => {
-    event.preventDefault(); // no text selection, no focus change
-    if (event.buttons === 1 && event.detail !== 2) startDrag();
+  const wire = (strip) => {
+    wired.add(strip);
+    strip.addEventListener('touchstart', startDrag);
+    strip.addEventListener('mousedown', (event) => {
+      event.preventDefault(); // no text selection, no focus change
+      if (event.buttons === 1 && event.detail !== 2) startDrag();
+    });
+    strip.addEventListener('dblclick', () => {
+      if (appWindow) toggleNativeFullscreen(appWindow);
+    });
+  };
+
+  // The strip the page brought, else (without a title bar) this script's own, put at the end of the body.
+  const ensureStrip = () => {
+    let strip = document.getElementById(DRAG_STRIP_ID);
+    if (!strip && immersive && document.body) {
+      if (!ownStrip) {
+        ownStrip = document.createElement('div');
+        ownStrip.id = DRAG_STRIP_ID;
+      }
+      strip = ownStrip;
+      document.body.appendChild(strip);
+    }
+    if (strip && !wired.has(strip)) wire(strip);
+    return strip;
+  };
+
+  let strip = ensureStrip();
+  if (!strip) return;
+  // Without a title bar the strip must stay in the page; a strip the page brought itself is only looked
+  // for again in a new body.
+  const isInPlace = () => !immersive || strip.isConnected;
+  keepDragStrip(isInPlace, () => {
+    strip = ensureStrip() || strip;
   });
-  strip.addEventListener('dblclick', () => {
-    if (appWindow) toggleNativeFullscreen(appWindow);
+}
+
+// A page that replaces its body, or the body's content, removes the strip with it; it is put back (or the
+// page's new one wired). Only the root's and the body's own children are watched, which costs a page next to
+// nothing; the strip comes back in the next frame, so a page that keeps removing it cannot make a loop of it.
+function keepDragStrip(isInPlace, restore) {
+  if (typeof MutationObserver !== 'function' || !document.documentElement) return;
+  let watchedBody = null;
+  let pending = false;
+  const observer = new MutationObserver(() => {
+    if (pending || (document.body === watchedBody && isInPlace())) return;
+    pending = true;
+    requestAnimationFrame(() => {
+      pending = false;
+      restore();
+      watch();
+    });
   });
+  const watch = () => {
+    observer.disconnect();
+    observer.observe(document.documentElement, { childList: true });
+    watchedBody = document.body;
+    if (watchedBody) observer.observe(watchedBody, { childList: true });
+  };
+  watch();
 }

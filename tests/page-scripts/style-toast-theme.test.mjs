@@ -107,7 +107,7 @@ test('under that policy CSS with an import rule stays in the blocked element', P
   }
 });
 
-test('toast: defined at DOMContentLoaded, shows markup, stacks, gone after 3.5 s', PER_TEST, async () => {
+test('toast: defined at DOMContentLoaded, shows its text as written, stacks, gone after 3.5 s', PER_TEST, async () => {
   h.site.page('/early.html', '<!doctype html><html><head><script>window.__early = typeof window.toviToast;</script></head><body></body></html>');
   const early = await h.open('/early.html');
   try {
@@ -134,7 +134,7 @@ test('toast: defined at DOMContentLoaded, shows markup, stacks, gone after 3.5 s
           'z-index: 999999;background: rgba(0, 0, 0,.8);font-size: 13px;';
         return {
           styleText: boxes.every((b) => b.style.cssText === expected.style.cssText),
-          markup: boxes[0].querySelector('b')?.textContent,
+          text: [boxes[0].textContent, boxes[0].children.length],
           sameSpot: new Set(rects).size === 1,
           look: [style.position, style.bottom, style.right, style.height, style.zIndex, style.color, style.backgroundColor],
           right: innerWidth - boxes[0].getBoundingClientRect().right,
@@ -142,7 +142,7 @@ test('toast: defined at DOMContentLoaded, shows markup, stacks, gone after 3.5 s
       });
       assert.deepEqual(shown, {
         styleText: true,
-        markup: 'Download',
+        text: ['<b>Download</b> started', 0],
         sameSpot: true,
         look: ['fixed', '24px', '28px', '32px', '999999', 'rgb(255, 255, 255)', 'rgba(0, 0, 0, 0.8)'],
         right: 28,
