@@ -50,7 +50,12 @@ function installFrameLinkReceiver() {
     const data = event.data;
     if (!data || data.type !== 'tovi:frame-external-link' || typeof data.url !== 'string') return;
     if (!event.source || event.source === window) return;
-    if (!hasTransientActivation()) return;
+    if (!hasTransientActivation()) {
+      // Activation lasts only a few seconds after a click, so a frame that waits (a confirmation, a
+      // fetch) loses it; say so, or the link seems to do nothing.
+      console.warn(`[Tovi] A frame asked to open ${data.url}, refused: no user action in the last few seconds`);
+      return;
+    }
     routeFrameLink(event.source, data.url);
   });
   window.addEventListener('pagehide', () => {

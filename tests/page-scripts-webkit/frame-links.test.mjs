@@ -12,7 +12,7 @@ after(() => app?.close());
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-test('a frame of another origin opens an external link the user clicks, and nothing on its own', STEP, async () => {
+test('a frame of another origin opens an external link the user clicks, and nothing on its own, saying why', STEP, async () => {
   const external = 'https://example.org/clicked';
   // At load, the frame posts twenty links itself, as an advertisement might; later the user clicks one.
   app.site.page('/noisy-frame.html', `<!doctype html><body>
@@ -26,12 +26,18 @@ test('a frame of another origin opens an external link the user clicks, and noth
     </script></body>`);
   app.site.page('/frame-host.html', `<!doctype html><body>
     <script>window.framePosted = false;
+      window.warnings = [];
+      const warn = console.warn.bind(console);
+      console.warn = (...parts) => { warnings.push(parts.join(' ')); warn(...parts); };
       addEventListener('message', (e) => { if (e.data && e.data.type === 'frame-posted') framePosted = true; });</script>
     <iframe id="frame" src="${app.site.otherUrl('/noisy-frame.html')}"></iframe></body>`);
   const driver = await app.open('/frame-host.html');
   await app.waitUntil('the frame to post', () => driver.execute(() => window.framePosted));
   await sleep(800); // the late message too, and time for any open to reach the recorder
   assert.deepEqual(app.opened(), []);
+  const unasked = [...Array.from({ length: 20 }, (_, i) => `https://example.org/unasked/${i}`), 'https://example.org/later'];
+  assert.deepEqual(await driver.execute(() => window.warnings), unasked.map(
+    (url) => `[Tovi] A frame asked to open ${url}, refused: no user action in the last few seconds`));
 
   await driver.switchToFrame(await driver.find('#frame'));
   await driver.click(await driver.find('#out'));
@@ -39,5 +45,6 @@ test('a frame of another origin opens an external link the user clicks, and noth
   await app.waitUntil('the clicked link in the system browser', () => app.opened().length > 0);
   await sleep(300);
   assert.deepEqual(app.opened(), [external]);
+  assert.equal((await driver.execute(() => window.warnings)).length, unasked.length);
   assert.equal(await driver.url(), app.site.url('/frame-host.html'));
 });
