@@ -16,7 +16,8 @@ function setupToviDocument() {
 
   if (config.disabled_web_shortcuts !== true) {
     document.addEventListener('keydown', handleWindowFullscreenShortcut, true);
-    document.addEventListener('keyup', handleWebShortcut);
+    window.addEventListener('keydown', rememberKeyPress, true);
+    listenAfterPage('keyup', handleWebShortcut);
   }
 
   document.addEventListener('keydown', handleClipboardShortcut, true);

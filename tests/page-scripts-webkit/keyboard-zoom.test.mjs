@@ -73,3 +73,64 @@ test('F11 toggles the real window fullscreen, and the page does not see the key'
   await app.waitUntil('fullscreen left', async () => !(await fullscreen()));
   assert.deepEqual(await driver.execute(() => window.__keys), []);
 });
+
+const FIELDS_PAGE = `<!doctype html><html lang="en"><body style="margin: 0">
+<textarea id="area">one
+two</textarea> <input id="field" value="text"> <div id="editor" contenteditable="true">draft</div>
+<div style="height: 4000px"></div>
+</body></html>`;
+
+test('a key the page handled, and history and scroll keys in text fields, stay the page\'s', STEP, async () => {
+  app.site.page('/fields.html', FIELDS_PAGE);
+  const fieldsUrl = app.site.url('/fields.html');
+  // What each shortcut does when it acts: Ctrl+ArrowDown goes to the end of the page (in a field the
+  // engine itself scrolls a line or two).
+  const acted = {
+    '[': async (driver) => (await driver.url()) !== fieldsUrl,
+    '=': (driver) => driver.execute(() => localStorage.getItem('htmlZoom') === '110%'),
+    [Key.ARROW_DOWN]: (driver) => driver.execute(() => window.scrollY > 2000),
+  };
+  const cases = [
+    // [key with Ctrl, focused element, where the page prevents the key's default (none: null), acts]
+    ['=', null, ['keydown', 'document'], false], // the page zooms by itself
+    ['=', null, ['keyup', 'window'], false], // on release, from a listener added after the scripts'
+    ['[', '#editor', ['keydown', 'target'], false], // an editor's own Ctrl+[
+    ['[', null, ['keydown', 'document'], false],
+    ['[', '#area', null, false],
+    ['[', '#editor', null, false],
+    [Key.ARROW_DOWN, '#area', null, false], // moves the caret, not the page
+    [Key.ARROW_DOWN, '#field', null, false],
+    ['=', '#area', null, true],
+    ['=', '#editor', ['keydown', 'target'], false],
+    [Key.ARROW_DOWN, null, null, true],
+    ['[', null, null, true],
+  ];
+  const wrongly = [];
+  for (const [key, focus, prevent, acts] of cases) {
+    const name = `Ctrl+${key === Key.ARROW_DOWN ? 'ArrowDown' : key} in ${focus ?? 'the page'}, prevented: ${prevent}`;
+    await app.open('/index.html');
+    const driver = await app.open('/fields.html');
+    await driver.execute((selector, [type, where] = []) => {
+      localStorage.removeItem('htmlZoom');
+      if (selector) document.querySelector(selector).focus();
+      window.released = false;
+      if (type) {
+        const target = where === 'target' ? document.activeElement : window[where];
+        target.addEventListener(type, (event) => event.ctrlKey && event.preventDefault());
+      }
+      window.addEventListener('keyup', () => { window.released = true; });
+    }, focus, prevent ?? []);
+    await driver.perform(chord(Key.CONTROL, key));
+    if (acts) {
+      await app.waitUntil(name, () => acted[key](driver));
+      continue;
+    }
+    await app.waitUntil(`${name}: the release`, async () =>
+      (await acted[key](driver)) || driver.execute(() => window.released === true));
+    // The actions are asynchronous (a native command, a navigation): give them time to show.
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    if (await acted[key](driver)) wrongly.push(name);
+  }
+  assert.deepEqual(wrongly, [], 'shortcuts that acted on a key left to the page');
+  await press(Key.CONTROL, '0');
+});
