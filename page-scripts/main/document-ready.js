@@ -27,6 +27,7 @@ function setupToviDocument() {
   const linkRouting = typeof setupLinkRouting === 'function' ? setupLinkRouting(ctx) : undefined;
 
   setDefaultZoom();
+  window.addEventListener('pageshow', restoreZoomOnPageShow);
 
   document.addEventListener('keydown', guardInputMethodKey, true);
 

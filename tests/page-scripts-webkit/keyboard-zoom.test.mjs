@@ -13,12 +13,19 @@ after(() => app?.close());
 
 const press = (...keys) => app.driver.perform(chord(...keys));
 
-test('zoom keys change the web view zoom and remember the level for the origin', STEP, async () => {
+// Opens index.html with nothing stored for its origin, at 100 %. zoomed(factor) checks that the web
+// view shows that zoom factor: the layout viewport shrinks in CSS pixels as the zoom grows.
+async function openUnzoomed() {
   const driver = await app.open('/index.html');
   await driver.execute(() => localStorage.clear());
   await app.open('/index.html');
   const width = () => driver.execute(() => window.innerWidth);
   const full = await width();
+  return { driver, zoomed: (factor) => async () => Math.abs((await width()) - full / factor) <= 1 };
+}
+
+test('zoom keys change the web view zoom and remember the level for the origin', STEP, async () => {
+  const { driver, zoomed } = await openUnzoomed();
   const cases = [
     // [keys, stored level, zoom factor of the web view]
     [[Key.CONTROL, '='], '110%', 1.1],
@@ -28,18 +35,34 @@ test('zoom keys change the web view zoom and remember the level for the origin',
   ];
   for (const [keys, level, factor] of cases) {
     await press(...keys);
-    // The layout viewport shrinks in CSS pixels as the zoom grows.
-    await app.waitUntil(`zoom ${level}`, async () => Math.abs((await width()) - full / factor) <= 1);
+    await app.waitUntil(`zoom ${level}`, zoomed(factor));
     assert.equal(await driver.execute(() => localStorage.getItem('htmlZoom')), level);
   }
 
   // A new document of the origin starts at the stored level.
   await press(Key.CONTROL, '=');
-  await app.waitUntil('zoom 110%', async () => Math.abs((await width()) - full / 1.1) <= 1);
+  await app.waitUntil('zoom 110%', zoomed(1.1));
   await app.open('/other.html');
-  await app.waitUntil('the stored zoom at start', async () => Math.abs((await width()) - full / 1.1) <= 1);
+  await app.waitUntil('the stored zoom at start', zoomed(1.1));
   await press(Key.CONTROL, '0');
-  await app.waitUntil('zoom 100%', async () => (await width()) === full);
+  await app.waitUntil('zoom 100%', zoomed(1));
+});
+
+test('an origin with nothing stored is shown at 100 %, and coming back shows the stored level again', STEP, async () => {
+  const { driver, zoomed } = await openUnzoomed();
+  for (let step = 0; step < 5; step += 1) await press(Key.CONTROL, '=');
+  await app.waitUntil('zoom 150%', zoomed(1.5));
+
+  await app.open(app.site.otherUrl('/other.html'));
+  await app.waitUntil('another origin at 100%', zoomed(1));
+  await press(Key.CONTROL, '[');
+  await app.waitUntil('back on the first origin', async () => (await driver.url()) === app.site.url('/index.html'));
+  await app.waitUntil('its 150% again', zoomed(1.5));
+
+  // The origin's level removed (as signing out may do): its next document is at 100% again.
+  await driver.execute(() => localStorage.clear());
+  await app.open('/other.html');
+  await app.waitUntil('100% with nothing stored', zoomed(1));
 });
 
 test('Ctrl+[ and Ctrl+] go back and forward, Ctrl+R reloads', STEP, async () => {
