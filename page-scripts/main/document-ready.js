@@ -23,6 +23,7 @@ function setupToviDocument() {
   document.addEventListener('keydown', handleClipboardShortcut, true);
   document.addEventListener('keyup', handleClipboardPasteFallback, true);
   document.addEventListener('paste', handlePaste, true);
+  document.addEventListener('input', handlePasteInput, true);
 
   const linkRouting = typeof setupLinkRouting === 'function' ? setupLinkRouting(ctx) : undefined;
 
