@@ -556,12 +556,16 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
   window.toviFind = operations;
 
   // The shortcuts call this script's own operations: a page that replaces window.toviFind does not
-  // receive them.
-  document.addEventListener('keydown', (event) => {
+  // receive them. They are chosen after the page's own listeners (this one is moved to the end of the
+  // window's list as each key goes down), so a page that handles Ctrl+F or Ctrl+G itself keeps it.
+  function handleFindShortcut(event) {
     const action = getFindShortcutAction(event);
-    if (!action) return;
+    if (!action || event.defaultPrevented) return;
     event.preventDefault();
-    event.stopPropagation();
     operations[action]();
+  }
+  window.addEventListener('keydown', () => {
+    window.removeEventListener('keydown', handleFindShortcut);
+    window.addEventListener('keydown', handleFindShortcut);
   }, true);
 })();

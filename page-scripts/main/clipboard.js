@@ -1,10 +1,16 @@
 // Clipboard shortcuts in editable fields, and a text-only paste fallback for when the web view's
-// own paste does not happen: Ctrl+V arms it, a paste event disarms it, the release of "v" uses it.
+// own paste does not happen: Ctrl+V arms it, a paste that happened disarms it, the release of "v"
+// uses it. A paste event that brought nothing is no paste: when the clipboard's owner offers only
+// formats the engine does not read (UTF8_STRING alone, as terminals and many X programs do), the
+// engine fires one without types and inserts nothing in a rich editor.
 
 const NON_TEXT_INPUT_TYPES = ['button', 'checkbox', 'color', 'file', 'hidden', 'image', 'radio', 'range', 'reset', 'submit'];
 const CLIPBOARD_PASTE_FALLBACK_TTL_MS = 5000;
 let clipboardPasteFallbackTarget;
 let clipboardPasteFallbackArmedAt = 0;
+// The paste event without types of the armed press: the page may still take it after this script's
+// listener has seen it, so it is looked at again on release.
+let clipboardPasteFallbackEmptyPaste;
 
 function isEditableElement(element) {
   return !!element && (element.tagName === 'INPUT' || element.tagName === 'TEXTAREA' || element.isContentEditable === true);
@@ -65,7 +71,18 @@ function insertTextIntoEditableElement(element, text) {
   return false;
 }
 
+// The engine's own plain-text paste, where pages may run it: it reads every text format an owner may
+// offer (the asynchronous clipboard reads text/plain alone), and the page sees it as a paste with text.
+function pasteAsPlainText() {
+  try {
+    return document.queryCommandSupported('pasteAsPlainText') && document.execCommand('pasteAsPlainText');
+  } catch {
+    return false;
+  }
+}
+
 function pasteClipboardText(element) {
+  if (pasteAsPlainText()) return;
   const clipboard = navigator.clipboard;
   if (!clipboard || typeof clipboard.readText !== 'function') return;
   clipboard.readText().then((text) => insertTextIntoEditableElement(element, text), () => {});
@@ -91,6 +108,7 @@ function handleClipboardShortcut(event) {
     if (!event.repeat) {
       clipboardPasteFallbackTarget = focused;
       clipboardPasteFallbackArmedAt = Date.now();
+      clipboardPasteFallbackEmptyPaste = undefined;
     } else if (clipboardPasteFallbackTarget === focused) {
       clipboardPasteFallbackArmedAt = Date.now();
     }
@@ -99,15 +117,26 @@ function handleClipboardShortcut(event) {
   }
 }
 
-function handlePaste() {
-  clipboardPasteFallbackTarget = undefined;
+function handlePaste(event) {
+  const data = event.clipboardData;
+  if (data && data.types.length > 0) clipboardPasteFallbackTarget = undefined;
+  else clipboardPasteFallbackEmptyPaste = event;
+}
+
+// The engine inserted what it read from the clipboard.
+function handlePasteInput(event) {
+  if (event.inputType === 'insertFromPaste') clipboardPasteFallbackTarget = undefined;
 }
 
 function handleClipboardPasteFallback(event) {
   if (!event.isTrusted || !isNonMacDesktop() || String(event.key).toLowerCase() !== 'v') return;
   const target = clipboardPasteFallbackTarget;
   const armedAt = clipboardPasteFallbackArmedAt;
+  const emptyPaste = clipboardPasteFallbackEmptyPaste;
   clipboardPasteFallbackTarget = undefined;
+  clipboardPasteFallbackEmptyPaste = undefined;
+  // The page took the paste event (and did with it what it does).
+  if (emptyPaste && emptyPaste.defaultPrevented) return;
   // The time limit keeps a press whose release the window never saw from pasting on a later plain "v".
   if (!target || Date.now() - armedAt > CLIPBOARD_PASTE_FALLBACK_TTL_MS) return;
   if (document.activeElement !== target || !canPasteIntoEditableElement(target)) return;

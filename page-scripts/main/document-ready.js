@@ -16,16 +16,19 @@ function setupToviDocument() {
 
   if (config.disabled_web_shortcuts !== true) {
     document.addEventListener('keydown', handleWindowFullscreenShortcut, true);
-    document.addEventListener('keyup', handleWebShortcut);
+    window.addEventListener('keydown', rememberKeyPress, true);
+    listenAfterPage('keyup', handleWebShortcut);
   }
 
   document.addEventListener('keydown', handleClipboardShortcut, true);
   document.addEventListener('keyup', handleClipboardPasteFallback, true);
   document.addEventListener('paste', handlePaste, true);
+  document.addEventListener('input', handlePasteInput, true);
 
   const linkRouting = typeof setupLinkRouting === 'function' ? setupLinkRouting(ctx) : undefined;
 
   setDefaultZoom();
+  window.addEventListener('pageshow', restoreZoomOnPageShow);
 
   document.addEventListener('keydown', guardInputMethodKey, true);
 

@@ -1,5 +1,7 @@
 // Page zoom: the web view's own zoom factor, set through the native command and remembered per
 // origin in local storage. The native side clamps the factor; the stored level is not clamped.
+// The web view keeps its level from one document to the next, so every document of the origin sets
+// one: the stored level, else the configured one, else 100 %.
 
 const ZOOM_STORAGE_KEY = 'htmlZoom';
 
@@ -8,11 +10,15 @@ function normalizeZoomPercent(value) {
   return Number.isFinite(percent) ? percent : 100;
 }
 
+function applyZoom(percent) {
+  const invoke = toviShellInvoke();
+  // A refused zoom is ignored; a stored level stays stored, so the next document tries again.
+  if (invoke) new Promise((resolve) => resolve(invoke('set_zoom', { percent }))).catch(() => {});
+}
+
 function setZoom(value) {
   const percent = normalizeZoomPercent(value);
-  const invoke = toviShellInvoke();
-  // A refused zoom is ignored; the level is stored all the same, so the next document tries again.
-  if (invoke) new Promise((resolve) => resolve(invoke('set_zoom', { percent }))).catch(() => {});
+  applyZoom(percent);
   localStorage.setItem(ZOOM_STORAGE_KEY, `${percent}%`);
 }
 
@@ -38,8 +44,15 @@ function setDefaultZoom() {
     }
     const configured = (window.toviConfig || {}).zoom;
     if (configured && configured !== 100) setZoom(`${configured}%`);
+    else applyZoom(100);
   } catch (error) {
     // Local storage may be refused in this context; the rest of the setup goes on.
     console.log('[Tovi] Failed to apply the stored zoom:', error);
   }
+}
+
+// A document brought back from the engine's page cache runs no setup again, and the web view may have
+// shown another origin's level meanwhile.
+function restoreZoomOnPageShow(event) {
+  if (event.persisted) setDefaultZoom();
 }

@@ -56,6 +56,8 @@ using NewWindowHook = std::function<NewWindowResponse(const std::string& url, co
 using DownloadHook = std::function<bool(Window& window, DownloadEvent& event)>;
 // Called on the main thread before a navigation; false refuses it.
 using NavigationHook = std::function<bool(const std::string& url)>;
+// Called on the main thread when the main frame has committed a new document; url is its address.
+using DocumentHook = std::function<void(Window& window, const std::string& url)>;
 
 struct WindowOptions {
   std::string label;
@@ -88,6 +90,7 @@ struct WindowOptions {
   NewWindowHook on_new_window;
   DownloadHook on_download;
   NavigationHook on_navigation;
+  DocumentHook on_document;
 };
 
 }  // namespace tovi::shell

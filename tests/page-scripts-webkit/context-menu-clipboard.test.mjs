@@ -3,6 +3,7 @@
 // system clipboard of the X display.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startApp, STEP } from './harness/app.mjs';
@@ -120,4 +121,84 @@ test('Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V in text fields go through the system cli
   // Pasted once, whichever of the engine and the fall-back did it.
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.equal(await driver.execute(() => document.getElementById('area').value), 'hello there');
+});
+
+const PASTE_PAGE = `<!doctype html><html lang="en"><body>
+<p><input id="input"> <textarea id="area"></textarea></p>
+<div id="editor" contenteditable="true" style="min-height: 2em"></div>
+<div id="handled" contenteditable="true" style="min-height: 2em"></div>
+<script>
+  // An editor that carries out every paste itself.
+  handled.addEventListener('paste', (event) => {
+    event.preventDefault();
+    document.execCommand('insertText', false, '[page]');
+  });
+</script></body></html>`;
+
+/** Makes xclip the owner of the X clipboard, offering `text` under one target; gives the function that ends it. */
+async function ownClipboard(text, target) {
+  const owner = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-t', target], { stdio: ['pipe', 'ignore', 'pipe'] });
+  let output = '';
+  let failure = null;
+  owner.on('error', (error) => { failure = `xclip could not start (scripts/install-deps.sh installs it): ${error.message}`; });
+  owner.on('exit', (code) => { failure ??= `xclip ended with code ${code}: ${output}`; });
+  owner.stderr.on('data', (chunk) => { output += chunk; });
+  owner.stdin.on('error', () => {}); // an xclip that did not start reads nothing
+  owner.stdin.end(text);
+  const stop = () => {
+    owner.removeAllListeners('exit');
+    if (owner.exitCode === null && owner.signalCode === null) owner.kill();
+  };
+  try {
+    await app.waitUntil(`xclip to own the clipboard (${target})`, () => {
+      if (failure) throw new Error(failure);
+      return output.includes('Waiting for selection requests');
+    });
+  } catch (error) {
+    stop();
+    throw error;
+  }
+  return stop;
+}
+
+test('Ctrl+V pastes the text once in every kind of field, whatever formats the clipboard\'s owner offers', STEP, async () => {
+  app.site.page('/paste.html', PASTE_PAGE);
+  const driver = await app.open('/paste.html');
+  const content = (selector) => driver.execute((css) => {
+    const field = document.querySelector(css);
+    return 'value' in field ? field.value : field.textContent;
+  }, selector);
+  // The one target the owner offers: UTF8_STRING alone is what terminals and many X programs offer.
+  const owners = ['UTF8_STRING', 'STRING', 'text/plain', 'text/plain;charset=utf-8'];
+  const fields = [
+    // [field, what it holds after the paste]
+    ['#input', 'from an X program'],
+    ['#area', 'from an X program'],
+    ['#editor', 'from an X program'],
+    ['#handled', '[page]'], // the page's own paste; no second one
+  ];
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const pasted = [];
+  for (const target of owners) {
+    const stop = await ownClipboard('from an X program', target);
+    try {
+      for (const [field] of fields) {
+        await driver.execute((css) => {
+          const element = document.querySelector(css);
+          if ('value' in element) element.value = '';
+          else element.textContent = '';
+        }, field);
+        await app.xdotool(field, ['click', '1', 'key', 'ctrl+v']);
+        const deadline = Date.now() + 3000;
+        while ((await content(field)) === '' && Date.now() < deadline) await sleep(50);
+        // Once, whichever of the engine, the page and the fall-back pasted.
+        await sleep(300);
+        pasted.push([target, field, await content(field)]);
+      }
+    } finally {
+      stop();
+    }
+  }
+  const expected = owners.flatMap((target) => fields.map(([field, text]) => [target, field, text]));
+  assert.deepEqual(pasted, expected);
 });

@@ -53,6 +53,30 @@ test('Ctrl+F opens the panel, typing counts the matches, Enter steps, Escape clo
   await app.waitUntil('the panel closed', async () => (await panel()) === null);
 });
 
+test('a page that handles Ctrl+F itself keeps it; in a text field Ctrl+F opens the panel', STEP, async () => {
+  const driver = await app.open('/find.html');
+  await driver.execute(() => {
+    window.pageFinds = 0;
+    document.addEventListener('keydown', (event) => {
+      if (event.ctrlKey && event.key === 'f') {
+        event.preventDefault();
+        window.pageFinds += 1;
+      }
+    });
+  });
+  await driver.perform(chord(Key.CONTROL, 'f'));
+  await app.waitUntil('the page\'s own find', () => driver.execute(() => window.pageFinds === 1));
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(await panel(), null);
+
+  await app.open('/find.html');
+  await driver.execute(() => document.getElementById('field').focus());
+  await driver.perform(chord(Key.CONTROL, 'f'));
+  await app.waitUntil('the panel, focused', async () => (await panel())?.focused === true);
+  await driver.perform(chord(Key.ESCAPE));
+  await app.waitUntil('the panel closed', async () => (await panel()) === null);
+});
+
 test('a match inside the lower-case form of one character is not counted', STEP, async () => {
   // U+0130 (İ) becomes two code units when lower-cased: "i" and a combining dot.
   app.site.page('/dotted.html', '<!doctype html><meta charset="utf-8"><body><p>\u0130x and \u0130i</p></body>');

@@ -160,8 +160,8 @@ test('panel keys: Ctrl+F, typing, Enter, Shift+Enter, Escape, Ctrl+G and Ctrl+Sh
     });
     assert.equal((await view(page)).counter, '1/3');
 
-    // None of the handled keys reached the page; the ones left to the page did.
-    assert.deepEqual(await page.evaluate(() => window.pageKeys), []);
+    // The find keys reached the page first (it may take them); the panel's own Enter and Escape did not.
+    assert.deepEqual(await page.evaluate(() => window.pageKeys.splice(0)), ['f', 'g', 'G', 'g', 'g', 'f']);
     await page.keyboard.press('Escape');
     await page.locator('#a').click();
     for (const key of ['Control+Shift+F', 'Control+Alt+f', 'Escape']) await page.keyboard.press(key);

@@ -61,7 +61,9 @@ test('fake shell records invoke calls and answers with values and rejections', P
       { value: { x: [1, 2] } },
       { value: null },
     ]);
-    assert.deepEqual(tab.calls.map((c) => [c.cmd, c.args]), [['answer', { a: 1 }], ['refuse', {}], ['echo', { x: [1, 2] }], ['unknown', {}]]);
+    // Beside the main script's own start-up zoom.
+    const calls = tab.calls.filter((c) => c.cmd !== 'set_zoom');
+    assert.deepEqual(calls.map((c) => [c.cmd, c.args]), [['answer', { a: 1 }], ['refuse', {}], ['echo', { x: [1, 2] }], ['unknown', {}]]);
   } finally {
     await tab.close();
   }

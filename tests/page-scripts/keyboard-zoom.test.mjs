@@ -46,25 +46,23 @@ test('zoom keys step the stored level within 30..200 and send it', PER_TEST, asy
   }
 });
 
-test('start-up zoom: stored level first, else a configured level other than 100', PER_TEST, async () => {
+test('start-up zoom: stored level first, else a configured level other than 100 (stored), else 100', PER_TEST, async () => {
   const cases = [
-    // [configured zoom, percent sent at start (none: null)]
-    [150, 150],
-    [250, 250],
-    [100, null],
-    [0, null],
+    // [configured zoom, percent sent at start, whether it is stored]
+    [150, 150, true],
+    [250, 250, true],
+    [100, 100, false],
+    [0, 100, false],
   ];
-  for (const [zoom, percent] of cases) {
+  for (const [zoom, percent, kept] of cases) {
     const tab = await h.open('/index.html', { config: { zoom } });
     try {
-      await tab.flush();
-      if (percent === null) {
-        assert.deepEqual(zoomCalls(tab), [], `zoom ${zoom}`);
+      await tab.waitForCall('set_zoom');
+      assert.deepEqual(zoomCalls(tab), [percent], `zoom ${zoom}`);
+      if (!kept) {
         assert.equal(await stored(tab), null, `zoom ${zoom}`);
         continue;
       }
-      await tab.waitForCall('set_zoom');
-      assert.deepEqual(zoomCalls(tab), [percent]);
       assert.equal(await stored(tab), `${percent}%`);
       // A later document of the origin uses the stored level, whatever the configuration says.
       await tab.page.evaluate(() => localStorage.setItem('htmlZoom', '120%'));
@@ -80,14 +78,16 @@ test('start-up zoom: stored level first, else a configured level other than 100'
 test('the stored zoom belongs to its origin', PER_TEST, async () => {
   const tab = await h.open('/index.html');
   try {
-    await tab.page.keyboard.press('Control+Equal');
     await tab.waitForCall('set_zoom');
+    await tab.page.keyboard.press('Control+Equal');
+    await tab.waitForCall('set_zoom', { count: 2 });
     await tab.page.goto(h.site.otherUrl('/other.html'));
-    await tab.flush();
+    await tab.waitForCall('set_zoom', { count: 3 });
     assert.equal(await stored(tab), null);
     await tab.page.goto(h.site.url('/other.html'));
-    await tab.waitForCall('set_zoom', { count: 2 });
-    assert.deepEqual(zoomCalls(tab), [110, 110]);
+    await tab.waitForCall('set_zoom', { count: 4 });
+    // Nothing stored there: 100 %, not the level of the origin before.
+    assert.deepEqual(zoomCalls(tab), [100, 110, 100, 110]);
   } finally {
     await tab.close();
   }
@@ -103,7 +103,7 @@ test('zoom is stored when set_zoom is refused or the page object is absent', PER
       await tab.page.waitForFunction(() => localStorage.getItem('htmlZoom') === '120%');
       assert.deepEqual(tab.errors, []);
     }
-    assert.deepEqual(zoomCalls(refused), [110, 120]);
+    assert.deepEqual(zoomCalls(refused), [100, 110, 120]);
   } finally {
     await refused.close();
     await bare.close();
@@ -134,7 +134,7 @@ test('shortcuts act on key release with Ctrl only, by exact key', PER_TEST, asyn
     await tab.page.keyboard.down('Control');
     await tab.page.keyboard.down('BracketLeft');
     await tab.flush();
-    assert.deepEqual(tab.calls, [], 'nothing on key press');
+    assert.deepEqual(tab.invokes('webview_navigate'), [], 'nothing on key press');
     await tab.page.keyboard.up('BracketLeft');
     await tab.page.keyboard.up('Control');
     await tab.waitForCall('webview_navigate');
@@ -262,7 +262,7 @@ test('with web shortcuts disabled, F11 and Ctrl shortcuts are the page\'s; the r
     assert.equal(await tab.page.evaluate(() => [input.selectionStart, input.selectionEnd].join()), '0,3');
     await tab.page.mouse.click(200, 10);
     await tab.flush();
-    assert.deepEqual(tab.calls, []);
+    assert.deepEqual(tab.calls.map((c) => [c.cmd, c.args]), [['set_zoom', { percent: 100 }]], 'the start-up zoom alone');
     assert.deepEqual(windowMethods(tab), ['startDragging']);
     assert.deepEqual((await bodyKeys(tab)).filter((key) => key !== 'Control'), ['F11', '=', 'a']);
     const guarded = await tab.page.evaluate(() => {

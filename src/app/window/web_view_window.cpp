@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/invoke/web_view_commands.h"
 #include "app/window/last_url_file.h"
+#include "app/window/origin_zoom.h"
 #include "app/window/web_view_events.h"
 #include "app/window/window_settings.h"
 #include "util/atomic_file.h"
@@ -108,6 +110,12 @@ Result<shell::WindowHandle> build_webview_window(shell::App& app, const ToviConf
   };
   // Link policy lives in the page scripts; the engine refuses nothing by itself.
   window_options.on_navigation = [](const std::string&) { return true; };
+  // The engine keeps one zoom level for the web view, whatever document it shows.
+  window_options.on_document = [zoom = OriginZoom(window.zoom)](shell::Window& target, const std::string& url) mutable {
+    const auto percent = zoom.on_document(url);
+    if (!percent) return;
+    if (const auto zoomed = set_zoom(target, *percent); !zoomed.ok()) util::print_diagnostic(zoomed.error());
+  };
 
   auto built = app.build_window(std::move(window_options));
   if (!built.ok()) return built;

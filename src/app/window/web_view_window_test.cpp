@@ -99,6 +99,21 @@ TEST_F(BuildWebviewWindow, OptionsFollowTheFirstWindowDescription) {
   EXPECT_EQ(address_of(*built), "app:https://app.example/start");
 }
 
+TEST_F(BuildWebviewWindow, EveryCommittedDocumentOfAnotherOriginIsShownAtTheConfiguredZoom) {
+  window().zoom = 250;
+  const auto built = open();
+  ASSERT_TRUE(built);
+  const auto& committed = built->options().on_document;
+  ASSERT_TRUE(committed);
+  committed(*built, "https://app.example/start");
+  EXPECT_EQ(built->zoom, 2.0);  // kept within the web view's range
+  built->zoom = 1.3;            // the page's own stored level
+  committed(*built, "https://app.example/inbox");
+  EXPECT_EQ(built->zoom, 1.3);
+  committed(*built, "https://elsewhere.example/");
+  EXPECT_EQ(built->zoom, 2.0);
+}
+
 TEST_F(BuildWebviewWindow, NoProductNameGivesTheDefaultProfileFolderAndEmptyTitle) {
   shell_.product_name.reset();
   const auto built = open();

@@ -294,9 +294,13 @@ gboolean GtkWebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 void GtkWebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
   auto* window = static_cast<GtkWebWindow*>(self);
   const char* uri = webkit_web_view_get_uri(view);
+  if (event == WEBKIT_LOAD_COMMITTED && window->options_.on_document) {
+    window->options_.on_document(*window, uri ? uri : "");
+    return;
+  }
+  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
   window->app_.on_page_load(window->shared_from_this(),
                             PageLoadEvent{uri ? uri : "", event == WEBKIT_LOAD_FINISHED ? PageLoadPhase::Finished
                                                                                         : PageLoadPhase::Started});
