@@ -5,6 +5,7 @@
 
 #include "shell/context/app_context.h"
 #include "shell/gtk/gtk_backend.h"
+#include "shell/gtk/image_file/image_file.h"
 #include "shell/gtk/plugins/global_shortcut_plugin.h"
 #include "shell/gtk/plugins/notification_plugin.h"
 #include "shell/gtk/plugins/opener_plugin.h"
@@ -50,5 +51,7 @@ std::shared_ptr<SingleInstancePlugin> GtkPlatform::single_instance(SecondInstanc
 Result<std::shared_ptr<GlobalShortcutPlugin>> GtkPlatform::global_shortcut(ShortcutHandler handler) {
   return make_global_shortcut_plugin(std::move(handler));
 }
+
+Result<Image> GtkPlatform::read_image_file(const std::filesystem::path& path) { return gtk::read_image_file(path); }
 
 }  // namespace tovi::shell::gtk
