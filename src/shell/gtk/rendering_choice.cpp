@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <system_error>
+
+#include "util/diagnostic.h"
 
 namespace tovi::shell::gtk {
 namespace {
@@ -71,7 +72,7 @@ std::string describe(const RenderingChoice& choice) {
 const RenderingChoice& machine_rendering() {
   static const RenderingChoice choice = [] {
     RenderingChoice made = choose_rendering(probe_rendering_facts());
-    std::fprintf(stderr, "[Tovi] %s\n", describe(made).c_str());
+    util::print_diagnostic(describe(made));
     return made;
   }();
   return choice;

@@ -23,6 +23,7 @@
 #include "shell/desktop/private_dir.h"
 #include "shell/desktop/second_launch_listener.h"
 #include "shell/desktop/second_launch_message.h"
+#include "util/diagnostic.h"
 
 namespace tovi::shell::gtk {
 namespace {
@@ -134,7 +135,7 @@ class LinuxSingleInstancePlugin : public SingleInstancePlugin {
  private:
   // Without the check the program still runs, only as one more independent instance.
   Status<> unavailable(const std::string& why) {
-    std::fprintf(stderr, "[Tovi] Single-instance check unavailable: %s\n", why.c_str());
+    util::print_diagnostic("Single-instance check unavailable: " + why);
     return Ok{};
   }
 
@@ -154,8 +155,7 @@ class LinuxSingleInstancePlugin : public SingleInstancePlugin {
     auto sent = hand_over();
     std::fflush(nullptr);
     if (!sent.ok()) {
-      std::fprintf(stderr, "[Tovi] Could not reach the running instance: %s\n", sent.error().c_str());
-      std::fflush(stderr);
+      util::print_diagnostic("Could not reach the running instance: " + sent.error());
       ::_exit(1);
     }
     // Nothing of this process is worth cleaning up: it opened no window.
