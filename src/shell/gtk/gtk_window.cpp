@@ -6,7 +6,7 @@
 #include "shell/gtk/desktop_theme.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/local_scheme.h"
-#include "shell/gtk/rendering_choice.h"
+#include "shell/desktop/rendering_choice.h"
 
 namespace tovi::shell::gtk {
 namespace {
@@ -113,7 +113,7 @@ void GtkWebWindow::apply_view_settings() {
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-  if (!machine_rendering().compositing) {
+  if (!desktop::machine_rendering().compositing) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
 }

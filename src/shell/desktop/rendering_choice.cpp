@@ -1,4 +1,4 @@
-#include "shell/gtk/rendering_choice.h"
+#include "shell/desktop/rendering_choice.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 
 #include "util/diagnostic.h"
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 namespace {
 
 // Mesa's reading of a boolean variable: these spellings are true, anything else is not.
@@ -78,4 +78,4 @@ const RenderingChoice& machine_rendering() {
   return choice;
 }
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop
