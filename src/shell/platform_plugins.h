@@ -1,11 +1,14 @@
-// The plugins a platform supplies, one maker each. The start-up sequence chooses which to add and
-// in what order; the global-shortcut maker is for the setup hook, which adds that plugin at run time.
+// The plugins a platform supplies, one maker each, and its image reader. The start-up sequence
+// chooses which plugins to add and in what order; the global-shortcut maker and the image reader
+// are for the setup hook, which adds that plugin at run time and reads the tray icon's file.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 #include "shell/global_shortcut.h"
+#include "shell/image.h"
 #include "shell/notification.h"
 #include "shell/plugin.h"
 #include "shell/single_instance.h"
@@ -27,6 +30,8 @@ class PlatformPlugins {
   virtual std::shared_ptr<Plugin> opener(bool page_link_handler) = 0;
   virtual std::shared_ptr<SingleInstancePlugin> single_instance(SecondInstanceHandler on_second_instance) = 0;
   virtual Result<std::shared_ptr<GlobalShortcutPlugin>> global_shortcut(ShortcutHandler handler) = 0;
+  // The image in a PNG, ICO or BMP file, or why it cannot be read.
+  virtual Result<Image> read_image_file(const std::filesystem::path& path) = 0;
 };
 
 }  // namespace tovi::shell

@@ -79,8 +79,11 @@ struct WindowOptions {
 
   // Run at document start, in this order, before the page's own scripts.
   std::vector<InitScript> init_scripts;
-  // Chromium-style switches; the backend applies those with an engine equivalent.
+  // The configuration's Chromium-style switches, for an engine that takes switches; what every
+  // engine applies comes as a field of its own.
   std::string browser_arguments;
+  // Pages load even when their certificate fails verification.
+  bool ignore_certificate_errors = false;
   std::optional<std::string> proxy_url;
   // Where the browser profile (cookies, storage, cache) lives; none: the backend's default.
   std::optional<std::filesystem::path> profile_dir;

@@ -3,7 +3,6 @@
 #include "startup/handlers.h"
 
 #include "app/invoke/dispatcher.h"
-#include "shell/image_file/image_file.h"
 #include "startup/context/context_builder.h"
 #include "startup/lifecycle/lifecycle_handlers.h"
 #include "startup/lifecycle/main_window_visibility.h"
@@ -34,7 +33,7 @@ shell::SetupHook make_setup_hook(SetupCaptures captures) {
                               .capability_document = capability_document(),
                               .shell_tray_id = std::string(kShellTrayId),
                               .make_global_shortcut_plugin = captures.make_global_shortcut_plugin,
-                              .read_image_file = &shell::read_image_file,
+                              .read_image_file = captures.read_image_file,
                           });
   };
 }

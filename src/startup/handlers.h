@@ -1,6 +1,8 @@
 // The handlers the start-up sequence registers, each built from what it is given (handlers.cpp).
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/config/tovi_config.h"
@@ -8,6 +10,7 @@
 #include "startup/startup_flags.h"
 #include "shell/global_shortcut.h"
 #include "shell/handlers.h"
+#include "shell/image.h"
 #include "shell/settings/shell_config.h"
 #include "shell/single_instance.h"
 
@@ -25,6 +28,8 @@ struct SetupCaptures {
   bool start_hidden = false;
   // Makes the global-shortcut plugin when an activation shortcut is configured.
   shell::GlobalShortcutPluginFactory make_global_shortcut_plugin;
+  // The platform's reader of the tray icon's file.
+  std::function<Result<shell::Image>(const std::filesystem::path&)> read_image_file;
 };
 
 shell::PageLoadHook make_page_load_hook(VisibilityHandledFlag visibility_handled, bool start_hidden);

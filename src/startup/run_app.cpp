@@ -47,7 +47,8 @@ shell::AppBuilder configure_builder(const EmbeddedDocuments& documents, const St
   builder.setup(end_start_up_on_setup_error(make_setup_hook(SetupCaptures{
       documents.shell_config, documents.tovi_config, flags.activation_shortcut, visibility_handled,
       flags.tray_enabled, flags.fullscreen, flags.multi_window, flags.start_hidden,
-      [&plugins](shell::ShortcutHandler handler) { return plugins.global_shortcut(std::move(handler)); }})));
+      [&plugins](shell::ShortcutHandler handler) { return plugins.global_shortcut(std::move(handler)); },
+      [&plugins](const std::filesystem::path& path) { return plugins.read_image_file(path); }})));
   builder.on_window_event(make_window_event_handler(std::move(visibility_handled), flags.remember_last_url,
                                                     flags.hide_on_close));
   return builder;

@@ -150,6 +150,9 @@ class RecordingPlugins : public shell::PlatformPlugins {
   Result<std::shared_ptr<shell::GlobalShortcutPlugin>> global_shortcut(shell::ShortcutHandler) override {
     return unexpected(std::string("not at start-up"));
   }
+  Result<shell::Image> read_image_file(const std::filesystem::path&) override {
+    return unexpected(std::string("no image files here"));
+  }
 
   std::optional<uint32_t> window_state_flags;
   bool opener_link_handler = false;

@@ -22,6 +22,7 @@
 #include "shell/core_plugins.h"
 #include "shell/gtk/bridge_scripts.h"
 #include "shell/gtk/glib_executor.h"
+#include "shell/gtk/glib_ownership.h"
 #include "shell/gtk/gtk_backend.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/invoke_message.h"
@@ -568,4 +569,42 @@ TEST(GlibExecutorShutdown, ServesTasksWaitingForTheMainThread) {
     executor.spawn([&] { answered = executor.call_on_main([] { return true; }); });
   }
   EXPECT_TRUE(answered);
+}
+
+// Tasks still queued for the main loop when the executor goes are freed there without running: a
+// timer would otherwise reach the executor after it has gone, and nothing would free either task.
+TEST(GlibExecutorShutdown, FreesQueuedTasksWithoutRunningThem) {
+  auto captured = std::make_shared<int>(0);
+  const std::weak_ptr<int> watched = captured;
+  std::atomic<int> runs{0};
+  {
+    tovi::shell::gtk::GlibExecutor executor;
+    executor.post_to_main([captured, &runs] { ++runs; });
+    executor.spawn_after(std::chrono::hours(1), [captured, &runs] { ++runs; });
+    captured.reset();
+  }
+  EXPECT_TRUE(watched.expired());
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_EQ(runs, 0);
+}
+
+// A scoped connection ends with its owner, and one whose instance went first has nothing to end.
+TEST(ScopedSignal, EndsWithItsOwnerOrItsInstance) {
+  const auto count = [](GSimpleAction*, GVariant*, gpointer calls) { ++*static_cast<int*>(calls); };
+  int calls = 0;
+  tovi::shell::gtk::GObjectPtr<GSimpleAction> action(g_simple_action_new("a", nullptr));
+  {
+    tovi::shell::gtk::ScopedSignal connection(action.get(), "activate", G_CALLBACK(+count), &calls);
+    g_action_activate(G_ACTION(action.get()), nullptr);
+    tovi::shell::gtk::ScopedSignal moved = std::move(connection);
+    g_action_activate(G_ACTION(action.get()), nullptr);
+  }
+  g_action_activate(G_ACTION(action.get()), nullptr);
+  EXPECT_EQ(calls, 2);
+
+  tovi::shell::gtk::ScopedSignal outlived(action.get(), "activate", G_CALLBACK(+count), &calls);
+  action.reset();
+  outlived.disconnect();
+  EXPECT_EQ(calls, 2);
 }

@@ -94,6 +94,7 @@ Result<shell::WindowHandle> build_webview_window(shell::App& app, const ToviConf
 
   const ProxySettings proxy = proxy_settings(tovi_config.proxy_url);
   window_options.browser_arguments = browser_arguments(window, proxy.argument);
+  window_options.ignore_certificate_errors = window.ignore_certificate_errors;
   window_options.proxy_url = proxy.proxy_url;
   window_options.profile_dir = std::move(profile_folder).value();
   if (window.dark_mode) window_options.theme = shell::Theme::Dark;

@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "util/diagnostic.h"
 
 namespace tovi::shell::desktop {
 namespace {
@@ -29,7 +30,8 @@ const char* kind_of(mode_t mode) {
 Status<> move_aside_reporting(const std::filesystem::path& path, mode_t mode) {
   auto moved = move_aside(path);
   if (!moved.ok()) return unexpected(std::move(moved).error());
-  std::fprintf(stderr, "[Tovi] Found %s at %s; moved it to %s\n", kind_of(mode), path.c_str(), moved->c_str());
+  util::print_diagnostic(std::string("Found ") + kind_of(mode) + " at " + path.string() + "; moved it to " +
+                         moved->string());
   return Ok{};
 }
 

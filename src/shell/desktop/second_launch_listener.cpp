@@ -10,13 +10,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "shell/desktop/instance_paths.h"
+#include "util/diagnostic.h"
 
 namespace tovi::shell::desktop {
 
@@ -66,7 +66,7 @@ Progress examine(const std::string& received, SecondLaunch& launch) {
   if (received.size() < kLengthPrefix + length) return Progress::More;
   auto decoded = decode_second_launch(std::string_view(received).substr(kLengthPrefix, length));
   if (!decoded.ok()) {
-    std::fprintf(stderr, "[Tovi] Ignoring a second launch: %s\n", decoded.error().c_str());
+    util::print_diagnostic("Ignoring a second launch: " + decoded.error());
     return Progress::Refused;
   }
   launch = std::move(*decoded);
@@ -143,7 +143,7 @@ void SecondLaunchListener::keep_the_path() {
   }
   auto previous = std::move(bound_);
   if (auto rebound = bind_path(); !rebound.ok()) {
-    std::fprintf(stderr, "[Tovi] Cannot listen for later launches again: %s\n", rebound.error().c_str());
+    util::print_diagnostic("Cannot listen for later launches again: " + rebound.error());
     bound_ = std::move(previous);  // keep serving who still reaches it
   }
 }

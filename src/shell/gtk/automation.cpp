@@ -7,9 +7,12 @@
 
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
+#include "util/diagnostic.h"
 
 namespace tovi::shell::gtk {
 namespace {
+
+using ApplicationInfoPtr = GOwned<WebKitApplicationInfo, webkit_application_info_unref>;
 
 bool requested_at_run_time() {
 #ifdef TOVI_AUTOMATION_BUILD
@@ -23,13 +26,13 @@ bool requested_at_run_time() {
 }  // namespace
 
 Automation::Automation(GtkApp& app) : app_(app), active_(requested_at_run_time()) {
-  if (active_) std::fprintf(stderr, "[Tovi] automation mode: WebDriver sessions are accepted\n");
+  if (active_) util::print_diagnostic("automation mode: WebDriver sessions are accepted");
 }
 
 void Automation::allow(WebKitWebContext* context) {
   if (!active_) return;
   webkit_web_context_set_automation_allowed(context, TRUE);
-  g_signal_connect(context, "automation-started", G_CALLBACK(on_started), this);
+  signals_.emplace_back(context, "automation-started", G_CALLBACK(on_started), this);
 }
 
 void Automation::remember(const WindowOptions& options) {
@@ -39,15 +42,14 @@ void Automation::remember(const WindowOptions& options) {
 void Automation::on_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
   auto& automation = *static_cast<Automation*>(self);
   const auto& settings = automation.app_.context().settings;
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, settings.main_binary_name.c_str());
+  const ApplicationInfoPtr info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), settings.main_binary_name.c_str());
   unsigned major = 0, minor = 0, micro = 0;
   std::sscanf(settings.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
-  webkit_application_info_set_version(info, major, minor, micro);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  webkit_application_info_set_version(info.get(), major, minor, micro);
+  webkit_automation_session_set_application_info(session, info.get());
   // Both details ("window" and "tab") get a window of their own.
-  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), self);
+  automation.signals_.emplace_back(session, "create-web-view", G_CALLBACK(on_create_web_view), self);
 }
 
 // The first request gets the main window's view; later ones a further window built from the
@@ -68,7 +70,7 @@ WebKitWebView* Automation::on_create_web_view(WebKitAutomationSession*, gpointer
   options.visible = true;
   auto built = automation.app_.build_window(std::move(options));
   if (!built.ok()) {
-    std::fprintf(stderr, "[Tovi] automation: cannot build a window: %s\n", built.error().c_str());
+    util::print_diagnostic("automation: cannot build a window: " + built.error());
     return nullptr;
   }
   auto window = std::dynamic_pointer_cast<GtkWebWindow>(*built);

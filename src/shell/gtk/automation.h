@@ -8,7 +8,9 @@
 #include <webkit2/webkit2.h>
 
 #include <optional>
+#include <vector>
 
+#include "shell/gtk/glib_ownership.h"
 #include "shell/window_options.h"
 
 namespace tovi::shell::gtk {
@@ -37,6 +39,7 @@ class Automation {
   std::optional<WindowOptions> model_;
   bool main_view_handed_ = false;
   int further_windows_ = 0;
+  std::vector<ScopedSignal> signals_;  // on the automated context and its sessions
 };
 
 }  // namespace tovi::shell::gtk

@@ -122,20 +122,21 @@ void on_finished(WebKitDownload* download, gpointer data) {
   report_finished(download, state, true);
 }
 
+// The download owns its state: it goes with the download, after the download's own handlers.
 void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download, gpointer data) {
   auto* app = static_cast<GtkApp*>(data);
   auto* state = new DownloadState{app, app->window_for_view(webkit_download_get_web_view(download)), std::nullopt};
+  g_object_set_data_full(G_OBJECT(download), "tovi-download-state", state,
+                         [](gpointer done) { delete static_cast<DownloadState*>(done); });
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), state);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), state);
   g_signal_connect(download, "finished", G_CALLBACK(on_finished), state);
-  g_object_weak_ref(G_OBJECT(download), [](gpointer done, GObject*) { delete static_cast<DownloadState*>(done); },
-                    state);
 }
 
 }  // namespace
 
-void connect_downloads(WebKitWebContext* context, GtkApp& app) {
-  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), &app);
+ScopedSignal connect_downloads(WebKitWebContext* context, GtkApp& app) {
+  return ScopedSignal(context, "download-started", G_CALLBACK(on_download_started), &app);
 }
 
 }  // namespace tovi::shell::gtk

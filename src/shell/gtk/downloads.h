@@ -3,10 +3,13 @@
 
 #include <webkit2/webkit2.h>
 
+#include "shell/gtk/glib_ownership.h"
+
 namespace tovi::shell::gtk {
 
 class GtkApp;
 
-void connect_downloads(WebKitWebContext* context, GtkApp& app);
+// Connected while the returned connection lasts.
+[[nodiscard]] ScopedSignal connect_downloads(WebKitWebContext* context, GtkApp& app);
 
 }  // namespace tovi::shell::gtk

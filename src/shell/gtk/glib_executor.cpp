@@ -1,22 +1,19 @@
 #include "shell/gtk/glib_executor.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
+#include <string>
+
+#include "util/diagnostic.h"
 
 namespace tovi::shell::gtk {
 
-namespace {
-
-Task* box(Task task) { return new Task(std::move(task)); }
-
-gboolean run_once_on_main(gpointer data) {
-  std::unique_ptr<Task> task(static_cast<Task*>(data));
-  (*task)();
-  return G_SOURCE_REMOVE;
-}
-
-}  // namespace
+// A task waiting in one of this executor's main-context sources.
+struct GlibExecutor::Queued {
+  GlibExecutor* executor;
+  Task task;
+  guint id = 0;
+};
 
 GlibExecutor::GlibExecutor() : main_thread_(std::this_thread::get_id()) {
   const int cores = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
@@ -29,12 +26,28 @@ GlibExecutor::~GlibExecutor() {
   finish_tasks();
   g_thread_pool_free(workers_, FALSE, TRUE);
   g_thread_pool_free(blocking_, FALSE, TRUE);
+  remove_waiting_sources();
 }
 
 void GlibExecutor::finish_tasks() {
   // A task may be waiting for the main thread (call_on_main), and this is the main thread: keep
   // turning the main context until every task has ended, or the two would wait on each other.
   while (in_flight_.load() > 0) g_main_context_iteration(nullptr, TRUE);
+}
+
+// A timer would reach this executor after it has gone, and a task for the main thread would run
+// against an application that has gone: both are removed, their tasks freed without running.
+void GlibExecutor::remove_waiting_sources() {
+  for (;;) {
+    std::unordered_set<guint> waiting;
+    {
+      std::lock_guard lock(sources_mutex_);
+      waiting.swap(sources_);
+    }
+    // A freed task may queue another as it goes.
+    if (waiting.empty()) return;
+    for (const guint id : waiting) g_source_remove(id);
+  }
 }
 
 void GlibExecutor::run_pooled(gpointer data, gpointer user_data) {
@@ -44,7 +57,7 @@ void GlibExecutor::run_pooled(gpointer data, gpointer user_data) {
     try {
       (*task)();
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "[Tovi] A background task failed: %s\n", error.what());
+      util::print_diagnostic(std::string("A background task failed: ") + error.what());
     }
   }
   executor->in_flight_.fetch_sub(1);
@@ -54,33 +67,55 @@ void GlibExecutor::run_pooled(gpointer data, gpointer user_data) {
 
 void GlibExecutor::spawn(Task task) {
   in_flight_.fetch_add(1);
-  g_thread_pool_push(workers_, box(std::move(task)), nullptr);
+  g_thread_pool_push(workers_, new Task(std::move(task)), nullptr);
 }
 
 void GlibExecutor::spawn_blocking(Task task) {
   in_flight_.fetch_add(1);
-  g_thread_pool_push(blocking_, box(std::move(task)), nullptr);
+  g_thread_pool_push(blocking_, new Task(std::move(task)), nullptr);
+}
+
+template <class AddSource>
+void GlibExecutor::queue(Task task, AddSource add) {
+  // Held until the id is kept: the source may run on the main thread before `add` has returned.
+  std::lock_guard lock(sources_mutex_);
+  auto* queued = new Queued{this, std::move(task)};
+  queued->id = add(queued);
+  sources_.insert(queued->id);
+}
+
+void GlibExecutor::forget(const Queued& queued) {
+  std::lock_guard lock(sources_mutex_);
+  sources_.erase(queued.id);
+}
+
+void GlibExecutor::release(gpointer data) { delete static_cast<Queued*>(data); }
+
+gboolean GlibExecutor::run_on_main(gpointer data) {
+  auto& queued = *static_cast<Queued*>(data);
+  queued.executor->forget(queued);
+  queued.task();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean GlibExecutor::hand_to_workers(gpointer data) {
+  auto& queued = *static_cast<Queued*>(data);
+  queued.executor->forget(queued);
+  queued.executor->spawn(std::move(queued.task));
+  return G_SOURCE_REMOVE;
 }
 
 void GlibExecutor::spawn_after(std::chrono::milliseconds delay, Task task) {
-  struct Timer {
-    GlibExecutor* executor;
-    Task task;
-  };
-  auto* timer = new Timer{this, std::move(task)};
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
-      [](gpointer data) -> gboolean {
-        std::unique_ptr<Timer> due(static_cast<Timer*>(data));
-        due->executor->spawn(std::move(due->task));
-        return G_SOURCE_REMOVE;
-      },
-      timer, nullptr);
+  queue(std::move(task), [delay](Queued* queued) {
+    return g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), hand_to_workers, queued, release);
+  });
 }
 
 void GlibExecutor::post_to_main(Task task) {
   // An idle source rather than g_main_context_invoke, which would run at once on the main thread.
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_once_on_main, box(std::move(task)), nullptr);
+  queue(std::move(task), [](Queued* queued) {
+    return g_idle_add_full(G_PRIORITY_DEFAULT, run_on_main, queued, release);
+  });
 }
 
 }  // namespace tovi::shell::gtk

@@ -1,13 +1,17 @@
 // The run time on GLib: two thread pools (tasks, blocking work), timers on the main context that
-// hand their task to the worker pool, and idle sources for the way back to the main thread.
+// hand their task to the worker pool, and idle sources for the way back to the main thread. A
+// source frees its task when it goes, whether it ran or not; sources still waiting when the
+// executor goes are removed with it.
 #pragma once
 
 #include <glib.h>
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <type_traits>
+#include <unordered_set>
 
 #include "shell/executor.h"
 
@@ -48,12 +52,23 @@ class GlibExecutor : public Executor {
   }
 
  private:
+  struct Queued;
   static void run_pooled(gpointer data, gpointer user_data);
+  static gboolean run_on_main(gpointer data);
+  static gboolean hand_to_workers(gpointer data);
+  static void release(gpointer data);
+  // Adds a source for `task` with `add` (g_idle_add_full or a timeout) and keeps its id.
+  template <class AddSource>
+  void queue(Task task, AddSource add);
+  void forget(const Queued& queued);
+  void remove_waiting_sources();
 
   std::thread::id main_thread_;
   GThreadPool* workers_ = nullptr;
   GThreadPool* blocking_ = nullptr;
   std::atomic<int> in_flight_{0};  // tasks pushed to either pool and not yet ended
+  std::mutex sources_mutex_;
+  std::unordered_set<guint> sources_;  // ids of this executor's sources that have not run yet
 };
 
 }  // namespace tovi::shell::gtk

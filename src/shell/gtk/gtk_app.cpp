@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "shell/core_plugins.h"
+#include "shell/gtk/glib_ownership.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/start_up_memory.h"
 #include "url/url.h"
@@ -39,20 +40,21 @@ GtkApp::GtkApp(AppBuilder builder, AppContext context)
       context_(std::move(context)),
       automation_(*this),
       web_contexts_(*this),
-      router_(
-          [this](std::string_view command, const CallSource& source) -> Status<std::string> {
-            // Calls come in runs from one page: parse its address once (main thread only).
-            if (!last_page_ || last_page_->first != source.page_url) {
-              auto parsed = url::Url::parse(source.page_url);
-              if (!parsed) return unexpected(not_allowed_error(command));
-              last_page_.emplace(source.page_url, std::move(*parsed));
-            }
-            return context_.permissions.authorize(command,
-                                                  permissions::Caller{source.label, last_page_->second, source.main_frame});
-          },
-          [this](std::string_view name) { return plugin(name); }, builder_.command_handler()) {
+      router_([this](std::string_view command, const CallSource& source) { return authorize(command, source); },
+              [this](std::string_view name) { return plugin(name); }, builder_.command_handler()) {
   plugins_ = make_core_plugins();
   for (const auto& added : builder_.plugins()) plugins_.push_back(added);
+}
+
+// Calls come in runs from one page: its address is parsed once (main thread only).
+Status<std::string> GtkApp::authorize(std::string_view command, const CallSource& source) {
+  if (!last_page_ || last_page_->first != source.page_url) {
+    auto parsed = url::Url::parse(source.page_url);
+    if (!parsed) return unexpected(not_allowed_error(command));
+    last_page_.emplace(source.page_url, std::move(*parsed));
+  }
+  return context_.permissions.authorize(command,
+                                        permissions::Caller{source.label, last_page_->second, source.main_frame});
 }
 
 // Tasks use the application's members: let them end while those still exist.
@@ -200,11 +202,9 @@ TrayHandle GtkApp::tray(std::string_view id) const {
 }
 
 Status<> GtkApp::open_uri(const std::string& uri) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-    std::string text = error ? error->message : "no handler for the address";
-    if (error) g_error_free(error);
-    return unexpected(std::move(text));
+  GErrorOut error;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.out())) {
+    return unexpected(message_or(error, "no handler for the address"));
   }
   return Ok{};
 }

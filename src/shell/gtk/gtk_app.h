@@ -75,6 +75,8 @@ class GtkApp : public App {
   Result<std::optional<std::string>> read_asset(std::string_view path) const;
 
  private:
+  // Whether the page `source` names may call `command`: the context's permission tables decide.
+  Status<std::string> authorize(std::string_view command, const CallSource& source);
   void emit_run_event(const RunEvent& event);
   void dispatch_window_event(const std::shared_ptr<GtkWebWindow>& window, WindowEvent& event);
   std::vector<std::shared_ptr<Plugin>> plugins_snapshot() const;

@@ -1,18 +1,27 @@
 // One GtkWindow holding one WebKitWebView, with its own user content manager (scripts and the
 // bridge's message handler). Every public operation is carried to the main thread.
+//
+// The class is spread over files by concern: gtk_window.cpp builds the window, and
+// gtk_window_operations.cpp, web_view_operations.cpp, gtk_window_signals.cpp and
+// script_message_bridge.cpp hold the window's operations, the web view's, the signal handlers and
+// the invoke bridge's native end.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
-#include <chrono>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
-#include "shell/window.h"
+#include "shell/gtk/glib_executor.h"
+#include "shell/gtk/glib_ownership.h"
 #include "shell/web_process_recovery.h"
+#include "shell/window.h"
 #include "shell/window_options.h"
 
 namespace tovi::shell::gtk {
@@ -71,7 +80,7 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
 
   // Main thread.
   WebKitWebView* view() const { return view_; }
-  GtkWindow* gtk_window() const { return window_; }
+  GtkWindow* gtk_window() const { return window_.get(); }
   const DownloadHook& download_hook() const { return options_.on_download; }
   const std::optional<LogicalSize>& min_inner_size() const { return options_.min_inner_size; }
   bool closed() const { return closed_; }
@@ -83,21 +92,50 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   }
 
  private:
-  Status<> build();
-  void add_scripts(WebKitUserContentManager* manager);
-  void connect_signals();
-  // A link clicked with Ctrl or Shift asks for a new window, as in other engines; true when one
-  // took it.
-  bool open_in_new_window(WebKitNavigationAction* action);
-  template <class F>
-  auto on_main(F&& job) const;
+  // The answer of an operation run by while_open: a Status for one that returns nothing, its own
+  // Status or Result, or a Result of the value it returns.
+  template <class R>
+  struct OperationAnswer {
+    using type = Result<R>;
+  };
+  template <class T, class E>
+  struct OperationAnswer<Result<T, E>> {
+    using type = Result<T, E>;
+  };
 
+  // The one rule of every public operation: carried to the main thread (waiting for it when
+  // called from elsewhere) and run there while the window is open; the closed error otherwise.
+  template <class F>
+  auto while_open(F&& operation) const;
+  // The same rule for work queued rather than waited for: the closed error at once, and the job
+  // dropped when the window closes before its turn.
+  Status<> queue_while_open(std::function<void(GtkWebWindow&)> job);
+  static std::string closed_error() { return "the window is closed"; }
+  static int whole_pixels(double logical) { return static_cast<int>(std::lround(logical)); }
+
+  // The steps of building, in their order (gtk_window.cpp).
+  Status<> build();
+  WebKitWebView* opener_view() const;
+  WebKitUserContentManager* new_content_manager();
+  void add_scripts(WebKitUserContentManager* manager);
+  void create_view(WebKitWebView* opener);
+  void apply_view_settings();
+  void create_window();
+  void apply_geometry();
+  void apply_window_state();
+  void apply_theme_and_icon();
+  void place_view();
+  void load_first_page();
+  void present();
+
+  // Signal handlers (gtk_window_signals.cpp), each named after its signal.
+  void connect_signals();
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean on_configure_event(GtkWidget*, GdkEventConfigure* event, gpointer self);
-  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_in_event(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_out_event(GtkWidget*, GdkEvent*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
   static void on_ready_to_show(WebKitWebView*, gpointer self);
@@ -105,17 +143,27 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
-  static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
-                                    gpointer self);
   static void on_inspector_closed(WebKitWebInspector*, gpointer self);
+  // A link clicked with Ctrl or Shift asks for a new window, as in other engines; true when one
+  // took it.
+  bool open_in_new_window(WebKitNavigationAction* action);
+
+  // The invoke bridge's native end (script_message_bridge.cpp).
+  static gboolean on_script_message_with_reply_received(WebKitUserContentManager* manager, JSCValue* message,
+                                                        WebKitScriptMessageReply* reply, gpointer self);
 
   GtkApp& app_;
+  GlibExecutor& executor_;
   std::string label_;
   WindowOptions options_;
-  GtkWindow* window_ = nullptr;
-  WebKitWebView* view_ = nullptr;
+  GObjectPtr<GtkWindow> window_;
+  WebKitWebView* view_ = nullptr;                       // owned by window_, which holds it
   WebKitUserContentManager* own_manager_ = nullptr;     // owned by the view
   WebKitUserContentManager* opener_manager_ = nullptr;  // owned by the opener's view
+  // Declared after window_, so they end first. The engine may keep the view, its inspector and
+  // its content manager past this window: those connections end when the window is destroyed.
+  std::vector<ScopedSignal> window_signals_;
+  std::vector<ScopedSignal> engine_signals_;
   std::atomic<bool> closed_{false};
   bool minimized_ = false;
   bool maximized_ = false;
@@ -127,5 +175,20 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   LogicalPosition last_position_{};
   WebProcessRecovery web_process_recovery_;
 };
+
+template <class F>
+auto GtkWebWindow::while_open(F&& operation) const {
+  using Returned = std::invoke_result_t<F&>;
+  using Answer = std::conditional_t<std::is_void_v<Returned>, Status<>, typename OperationAnswer<Returned>::type>;
+  return executor_.call_on_main([&]() -> Answer {
+    if (closed_) return unexpected(closed_error());
+    if constexpr (std::is_void_v<Returned>) {
+      operation();
+      return Ok{};
+    } else {
+      return operation();
+    }
+  });
+}
 
 }  // namespace tovi::shell::gtk

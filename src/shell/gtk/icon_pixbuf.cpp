@@ -14,24 +14,19 @@ bool ends_whole(std::span<const std::uint8_t> png) {
                     [](char expected, std::uint8_t byte) { return static_cast<std::uint8_t>(expected) == byte; });
 }
 
-Result<GdkPixbuf*> decode_png(const Image& icon) {
+Result<GObjectPtr<GdkPixbuf>> decode_png(const Image& icon) {
   // The loader takes a cut-off image for a whole one, its missing rows left blank.
   if (!ends_whole(icon.png())) return unexpected(std::string("the icon's PNG image is cut off"));
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  const GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
   if (!loader) return unexpected(std::string("no PNG decoder"));
-  GError* error = nullptr;
-  const bool decoded = gdk_pixbuf_loader_write(loader, icon.png().data(), icon.png().size(), &error) &&
-                       gdk_pixbuf_loader_close(loader, &error);
-  GdkPixbuf* pixbuf = decoded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  if (pixbuf) g_object_ref(pixbuf);
-  if (!decoded) (void)gdk_pixbuf_loader_close(loader, nullptr);  // a loader must be closed before it goes
-  g_object_unref(loader);
-  std::string reason = error ? error->message : "no image";
-  if (error) g_error_free(error);
-  if (!pixbuf) return unexpected("the icon is not a readable PNG image: " + reason);
-  if (gdk_pixbuf_get_width(pixbuf) != static_cast<int>(icon.width()) ||
-      gdk_pixbuf_get_height(pixbuf) != static_cast<int>(icon.height())) {
-    g_object_unref(pixbuf);
+  GErrorOut error;
+  const bool decoded = gdk_pixbuf_loader_write(loader.get(), icon.png().data(), icon.png().size(), error.out()) &&
+                       gdk_pixbuf_loader_close(loader.get(), error.out());
+  if (!decoded) (void)gdk_pixbuf_loader_close(loader.get(), nullptr);  // a loader must be closed before it goes
+  auto pixbuf = decoded ? ref_object(gdk_pixbuf_loader_get_pixbuf(loader.get())) : nullptr;
+  if (!pixbuf) return unexpected("the icon is not a readable PNG image: " + message_or(error, "no image"));
+  if (gdk_pixbuf_get_width(pixbuf.get()) != static_cast<int>(icon.width()) ||
+      gdk_pixbuf_get_height(pixbuf.get()) != static_cast<int>(icon.height())) {
     return unexpected(std::string("the icon's PNG image is not of its stated size"));
   }
   return pixbuf;
@@ -39,14 +34,14 @@ Result<GdkPixbuf*> decode_png(const Image& icon) {
 
 }  // namespace
 
-Result<GdkPixbuf*> icon_pixbuf(const Image& icon) {
+Result<GObjectPtr<GdkPixbuf>> icon_pixbuf(const Image& icon) {
   if (!icon.valid()) return unexpected(std::string("the icon is not an RGBA image of its size"));
   if (icon.is_png()) return decode_png(icon);
-  GBytes* bytes = g_bytes_new(icon.rgba().data(), icon.rgba().size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width()),
-                                                static_cast<int>(icon.height()), static_cast<int>(icon.width() * 4));
-  g_bytes_unref(bytes);
-  return pixbuf;
+  const GBytesPtr bytes(g_bytes_new(icon.rgba().data(), icon.rgba().size()));
+  const int width = static_cast<int>(icon.width());
+  const int height = static_cast<int>(icon.height());
+  return GObjectPtr<GdkPixbuf>(
+      gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4));
 }
 
 }  // namespace tovi::shell::gtk

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "base/result.h"
+#include "shell/gtk/glib_ownership.h"
 #include "shell/image.h"
 
 namespace tovi::shell::gtk {
 
-// A new reference (the caller unrefs it), or why the icon gives no image of its stated size.
-Result<GdkPixbuf*> icon_pixbuf(const Image& icon);
+// The pixbuf, or why the icon gives no image of its stated size.
+Result<GObjectPtr<GdkPixbuf>> icon_pixbuf(const Image& icon);
 
 }  // namespace tovi::shell::gtk

@@ -1,10 +1,10 @@
 #include "shell/gtk/local_scheme.h"
 
-#include <cstdio>
-
+#include "shell/gtk/glib_ownership.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/permissions/permissions.h"
 #include "url/url.h"
+#include "util/diagnostic.h"
 
 namespace tovi::shell::gtk {
 namespace {
@@ -26,15 +26,13 @@ const char* mime_type_of(std::string_view path) {
 }
 
 void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string body, const char* mime) {
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
-  webkit_uri_scheme_response_set_status(response, status, reason);
-  webkit_uri_scheme_response_set_content_type(response, mime);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  const GBytesPtr bytes(g_bytes_new(body.data(), body.size()));
+  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
+  webkit_uri_scheme_response_set_status(response.get(), status, reason);
+  webkit_uri_scheme_response_set_content_type(response.get(), mime);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void on_local_request(WebKitURISchemeRequest* request, gpointer user_data) {
@@ -46,7 +44,7 @@ void on_local_request(WebKitURISchemeRequest* request, gpointer user_data) {
   }
   auto asset = app.read_asset(address->pathname());
   if (!asset.ok()) {
-    std::fprintf(stderr, "[Tovi] Failed to read the asset %s: %s\n", address->pathname().c_str(), asset.error().c_str());
+    util::print_diagnostic("Failed to read the asset " + address->pathname() + ": " + asset.error());
     finish(request, 500, "Internal Server Error", "", "text/plain");
     return;
   }

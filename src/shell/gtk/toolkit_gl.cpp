@@ -17,13 +17,13 @@ void drop_engine_gl_warning(const gchar* domain, GLogLevelFlags level, const gch
 
 }  // namespace
 
-bool toolkit_gl_unwanted(const RenderingChoice& choice, const std::optional<std::string>& user_gdk_gl) {
+bool toolkit_gl_unwanted(const desktop::RenderingChoice& choice, const std::optional<std::string>& user_gdk_gl) {
   return !choice.compositing && !user_gdk_gl;
 }
 
 void keep_toolkit_gl_off_without_compositing() {
   const char* user = std::getenv("GDK_GL");
-  if (!toolkit_gl_unwanted(machine_rendering(), user ? std::optional<std::string>(user) : std::nullopt)) return;
+  if (!toolkit_gl_unwanted(desktop::machine_rendering(), user ? std::optional<std::string>(user) : std::nullopt)) return;
   g_setenv("GDK_GL", "disable", TRUE);
   g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING, drop_engine_gl_warning, nullptr);
 }

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "shell/gtk/rendering_choice.h"
+#include "shell/desktop/rendering_choice.h"
 
 namespace tovi::shell::gtk {
 
 // Whether GTK should be told not to use GL, given the choice and the user's GDK_GL.
-bool toolkit_gl_unwanted(const RenderingChoice& choice, const std::optional<std::string>& user_gdk_gl);
+bool toolkit_gl_unwanted(const desktop::RenderingChoice& choice, const std::optional<std::string>& user_gdk_gl);
 
 // Applies that to this process; call before the display is opened. The engine then warns that GTK
 // could not give it GL, which says no more than the rendering line: that one warning is dropped.

@@ -8,6 +8,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "shell/gtk/glib_ownership.h"
 
 namespace tovi::shell::gtk {
 
@@ -21,21 +24,21 @@ struct NetworkOptions {
 class WebContexts {
  public:
   explicit WebContexts(GtkApp& app) : app_(app) {}
-  ~WebContexts();
   WebContexts(const WebContexts&) = delete;
   WebContexts& operator=(const WebContexts&) = delete;
 
   // A context for the profile folder (none: the engine's default folder); a new ephemeral one
-  // when `incognito`. The caller does not own the result (a new reference for ephemeral ones).
+  // when `incognito`. Each lives as long as the application; the caller does not own it.
   WebKitWebContext* context_for(const std::optional<std::filesystem::path>& profile, bool incognito,
                                 const NetworkOptions& network);
 
  private:
-  WebKitWebContext* make(WebKitWebsiteDataManager* manager);
+  WebKitWebContext* keep(std::string key, WebKitWebsiteDataManager* manager);
   void apply_network(WebKitWebContext* context, const NetworkOptions& network);
 
   GtkApp& app_;
-  std::map<std::string, WebKitWebContext*> by_profile_;
+  std::map<std::string, GObjectPtr<WebKitWebContext>> by_profile_;
+  std::vector<ScopedSignal> download_signals_;  // declared after the contexts, so they end first
 };
 
 }  // namespace tovi::shell::gtk

@@ -6,7 +6,7 @@
 
 #include "app/state/multi_window_state.h"
 #include "fake_shell.h"
-#include "shell/image_file/image_file.h"
+#include "shell/gtk/image_file/image_file.h"
 #include "shell/permissions/permissions.h"
 #include "util/temp_dir_for_tests.h"
 
@@ -62,7 +62,7 @@ class SetupAppTest : public ::testing::Test {
     inputs.visibility_handled = handled;
     inputs.capability_document = kDocument;
     inputs.shell_tray_id = "tovi-tray";
-    inputs.read_image_file = shell::read_image_file;
+    inputs.read_image_file = shell::gtk::read_image_file;
     inputs.make_global_shortcut_plugin = [this](shell::ShortcutHandler handler)
         -> Result<std::shared_ptr<shell::GlobalShortcutPlugin>> {
       if (plugin_error) return unexpected(*plugin_error);

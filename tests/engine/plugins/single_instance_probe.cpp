@@ -14,7 +14,7 @@
 #include "shell/context/app_context.h"
 #include "shell/gtk/gtk_backend.h"
 #include "shell/gtk/plugins/global_shortcut_plugin.h"
-#include "shell/gtk/plugins/single_instance_plugin.h"
+#include "shell/desktop/single_instance_plugin.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   if (std::string(argv[1]) == "--grab") return hold_a_grab();
   AppBuilder builder;
-  builder.plugin(gtk::make_single_instance_plugin_in(
+  builder.plugin(desktop::make_single_instance_plugin_in(
       argv[1], [](App& app, const std::vector<std::string>& args, const std::string& cwd) {
         std::string joined;
         for (std::size_t i = 1; i < args.size(); ++i) joined += (i > 1 ? "|" : "") + args[i];

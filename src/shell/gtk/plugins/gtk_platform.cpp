@@ -4,11 +4,12 @@
 #include <utility>
 
 #include "shell/context/app_context.h"
+#include "shell/desktop/opener_plugin.h"
+#include "shell/desktop/single_instance_plugin.h"
 #include "shell/gtk/gtk_backend.h"
+#include "shell/gtk/image_file/image_file.h"
 #include "shell/gtk/plugins/global_shortcut_plugin.h"
 #include "shell/gtk/plugins/notification_plugin.h"
-#include "shell/gtk/plugins/opener_plugin.h"
-#include "shell/gtk/plugins/single_instance_plugin.h"
 #include "shell/gtk/plugins/tray_plugin.h"
 #include "shell/gtk/plugins/window_state_plugin.h"
 
@@ -41,14 +42,16 @@ std::shared_ptr<Plugin> GtkPlatform::http() { return std::make_shared<NameOnlyPl
 
 std::shared_ptr<NotificationPlugin> GtkPlatform::notification() { return make_notification_plugin(); }
 
-std::shared_ptr<Plugin> GtkPlatform::opener(bool page_link_handler) { return make_opener_plugin(page_link_handler); }
+std::shared_ptr<Plugin> GtkPlatform::opener(bool page_link_handler) { return desktop::make_opener_plugin(page_link_handler); }
 
 std::shared_ptr<SingleInstancePlugin> GtkPlatform::single_instance(SecondInstanceHandler on_second_instance) {
-  return make_single_instance_plugin(std::move(on_second_instance));
+  return desktop::make_single_instance_plugin(std::move(on_second_instance));
 }
 
 Result<std::shared_ptr<GlobalShortcutPlugin>> GtkPlatform::global_shortcut(ShortcutHandler handler) {
   return make_global_shortcut_plugin(std::move(handler));
 }
+
+Result<Image> GtkPlatform::read_image_file(const std::filesystem::path& path) { return gtk::read_image_file(path); }
 
 }  // namespace tovi::shell::gtk

@@ -1,7 +1,7 @@
 // The Linux desktop under the shell: the GTK backend with tray icons as StatusNotifierItems, and
 // the platform's plugins (window state, libnotify, the desktop's default handler, a Unix-socket
-// single instance, keybinder shortcuts). main() hands it to the start-up sequence both as the
-// backend and as the source of plugins.
+// single instance, keybinder shortcuts) and image reader (gdk-pixbuf). main() hands it to the
+// start-up sequence both as the backend and as the source of plugins.
 #pragma once
 
 #include "shell/app_builder.h"
@@ -23,6 +23,8 @@ class GtkPlatform : public Backend, public PlatformPlugins {
   std::shared_ptr<Plugin> opener(bool page_link_handler) override;
   std::shared_ptr<SingleInstancePlugin> single_instance(SecondInstanceHandler on_second_instance) override;
   Result<std::shared_ptr<GlobalShortcutPlugin>> global_shortcut(ShortcutHandler handler) override;
+  // gdk-pixbuf's reading of PNG, ICO and BMP files.
+  Result<Image> read_image_file(const std::filesystem::path& path) override;
 };
 
 }  // namespace tovi::shell::gtk

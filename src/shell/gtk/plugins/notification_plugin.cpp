@@ -8,6 +8,7 @@
 
 #include "shell/app.h"
 #include "shell/desktop/notification_text.h"
+#include "shell/gtk/glib_ownership.h"
 #include "shell/gtk/gtk_app.h"
 
 namespace tovi::shell::gtk {
@@ -24,19 +25,9 @@ std::string body_as_text(const std::string& body) {
   return markup ? desktop::escape_notification_markup(body) : body;
 }
 
-std::string take_error(GError* error, const char* otherwise) {
-  std::string text = error ? error->message : otherwise;
-  if (error) g_error_free(error);
-  return text;
-}
-
 // Everything below runs on the main thread: libnotify reports "closed" there.
 class LibnotifyPlugin : public NotificationPlugin {
  public:
-  ~LibnotifyPlugin() override {
-    for (auto& [id, shown] : shown_) g_object_unref(shown);
-  }
-
   Status<> on_build(App& app) override {
     app_ = dynamic_cast<GtkApp*>(&app);
     app_name_ = app_ ? app_->context().settings.product_name : std::string();
@@ -50,16 +41,15 @@ class LibnotifyPlugin : public NotificationPlugin {
       if (!notify_is_initted() && !notify_init(app_name_.c_str())) {
         return unexpected(std::string("the notification library cannot start"));
       }
-      NotifyNotification* shown = notify_notification_new(content.title.c_str(), body_as_text(content.body).c_str(),
-                                                           content.icon.empty() ? nullptr : content.icon.c_str());
-      GError* error = nullptr;
-      if (!notify_notification_show(shown, &error)) {
-        g_object_unref(shown);
-        return unexpected(take_error(error, "the notification server did not answer"));
+      GObjectPtr<NotifyNotification> shown(notify_notification_new(
+          content.title.c_str(), body_as_text(content.body).c_str(), content.icon.empty() ? nullptr : content.icon.c_str()));
+      GErrorOut error;
+      if (!notify_notification_show(shown.get(), error.out())) {
+        return unexpected(message_or(error, "the notification server did not answer"));
       }
       const NotificationId id = ++last_id_;
-      shown_[id] = shown;
-      g_signal_connect(shown, "closed", G_CALLBACK(on_closed), this);
+      ScopedSignal closed(shown.get(), "closed", G_CALLBACK(on_closed), this);
+      shown_.emplace(id, Shown{std::move(shown), std::move(closed)});
       return id;
     });
   }
@@ -68,35 +58,35 @@ class LibnotifyPlugin : public NotificationPlugin {
     return on_main([&]() -> Status<> {
       auto found = shown_.find(id);
       if (found == shown_.end()) return Ok{};
-      GError* error = nullptr;
-      const bool closed = notify_notification_close(found->second, &error);
-      if (!closed) return unexpected(take_error(error, "the notification could not be closed"));
+      GErrorOut error;
+      if (!notify_notification_close(found->second.notification.get(), error.out())) {
+        return unexpected(message_or(error, "the notification could not be closed"));
+      }
       return Ok{};
     });
   }
 
  private:
+  // A notification on screen, held until the server says it closed.
+  struct Shown {
+    GObjectPtr<NotifyNotification> notification;
+    ScopedSignal closed;  // ends before the reference goes
+  };
+
   template <class F>
   std::invoke_result_t<F> on_main(F&& job) {
     return app_ ? app_->glib_executor().call_on_main(std::forward<F>(job)) : job();
   }
 
   static void on_closed(NotifyNotification* closed, gpointer self) {
-    auto& plugin = *static_cast<LibnotifyPlugin*>(self);
-    for (auto it = plugin.shown_.begin(); it != plugin.shown_.end(); ++it) {
-      if (it->second == closed) {
-        g_signal_handlers_disconnect_by_data(closed, self);
-        g_object_unref(closed);
-        plugin.shown_.erase(it);
-        return;
-      }
-    }
+    auto& shown = static_cast<LibnotifyPlugin*>(self)->shown_;
+    std::erase_if(shown, [closed](const auto& entry) { return entry.second.notification.get() == closed; });
   }
 
   GtkApp* app_ = nullptr;
   std::string app_name_;
   NotificationId last_id_ = 0;
-  std::map<NotificationId, NotifyNotification*> shown_;
+  std::map<NotificationId, Shown> shown_;
 };
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -13,7 +12,9 @@
 #include "shell/app.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/desktop/private_dir.h"
+#include "shell/gtk/glib_ownership.h"
 #include "shell/gtk/tray_factory.h"
+#include "util/diagnostic.h"
 
 namespace tovi::shell::gtk {
 namespace {
@@ -54,7 +55,7 @@ void on_secondary_activate(GtkMenuItem* item, gpointer) {
   handlers->on_icon_event(*handlers->app, click);
 }
 
-GtkWidget* build_menu(const std::optional<Menu>& menu, const SharedHandlers& handlers) {
+GObjectPtr<GtkWidget> build_menu(const std::optional<Menu>& menu, const SharedHandlers& handlers) {
   GtkWidget* widget = gtk_menu_new();
   if (menu) {
     for (const auto& entry : menu->items) {
@@ -67,79 +68,73 @@ GtkWidget* build_menu(const std::optional<Menu>& menu, const SharedHandlers& han
     }
   }
   gtk_widget_show_all(widget);
-  return g_object_ref_sink(widget);
+  return GObjectPtr<GtkWidget>(g_object_ref_sink(widget));
 }
 
 // Writes the image as a PNG file the panel can read; appindicator takes icon names and paths only.
 // An icon held as PNG bytes is written as it is; pixels are encoded first.
 Result<std::filesystem::path> write_icon_file(const Image& icon, const std::filesystem::path& file) {
   if (!icon.valid()) return unexpected(std::string("the tray icon image is empty"));
-  gchar* encoded = nullptr;
+  GCharsOut encoded;
   gsize encoded_size = 0;
-  GError* error = nullptr;
+  GErrorOut error;
   bool written = true;
   if (!icon.is_png()) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba().data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                 static_cast<int>(icon.width()), static_cast<int>(icon.height()),
-                                                 static_cast<int>(icon.width() * 4), nullptr, nullptr);
-    written = gdk_pixbuf_save_to_buffer(pixbuf, &encoded, &encoded_size, "png", &error, nullptr);
-    g_object_unref(pixbuf);
+    const GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(
+        icon.rgba().data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width()),
+        static_cast<int>(icon.height()), static_cast<int>(icon.width() * 4), nullptr, nullptr));
+    written = gdk_pixbuf_save_to_buffer(pixbuf.get(), encoded.out(), &encoded_size, "png", error.out(), nullptr);
   }
-  const auto* bytes = icon.is_png() ? reinterpret_cast<const gchar*>(icon.png().data()) : encoded;
+  const auto* bytes = icon.is_png() ? reinterpret_cast<const gchar*>(icon.png().data()) : encoded.get();
   const auto size = icon.is_png() ? icon.png().size() : encoded_size;
   // A temporary file renamed into place: the panel never reads a part of an icon.
-  if (written) written = g_file_set_contents(file.c_str(), bytes, static_cast<gssize>(size), &error);
-  g_free(encoded);
-  if (!written) {
-    std::string text = file.string() + ": " + (error ? error->message : "cannot write the icon");
-    if (error) g_error_free(error);
-    return unexpected(std::move(text));
-  }
+  if (written) written = g_file_set_contents(file.c_str(), bytes, static_cast<gssize>(size), error.out());
+  if (!written) return unexpected(file.string() + ": " + message_or(error, "cannot write the icon"));
   return file;
 }
+
+// What a tray icon shows. Taken apart when it goes: the indicator leaves the panel and its icon
+// file the disk. The widgets belong to the main thread, and so does this.
+struct ShownTray {
+  GObjectPtr<AppIndicator> indicator;
+  GObjectPtr<GtkWidget> menu;
+  GObjectPtr<GtkWidget> secondary_target;
+  std::filesystem::path icon_file;
+
+  ~ShownTray() {
+    if (indicator) app_indicator_set_status(indicator.get(), APP_INDICATOR_STATUS_PASSIVE);
+    if (!icon_file.empty()) ::unlink(icon_file.c_str());
+  }
+};
 
 class IndicatorTray : public Tray {
  public:
   IndicatorTray(GtkApp& app, TrayOptions options, std::optional<std::filesystem::path> icon_folder)
-      : app_(app), id_(std::move(options.id)), icon_folder_(std::move(icon_folder)) {
+      : app_(app),
+        id_(std::move(options.id)),
+        icon_folder_(std::move(icon_folder)),
+        shown_(std::make_unique<ShownTray>()) {
     handlers_ = std::make_shared<TrayHandlers>(
         TrayHandlers{&app, std::move(options.on_menu_event), std::move(options.on_icon_event)});
     const std::string indicator_id = desktop::safe_file_name(app.identifier() + "-" + id_);
-    indicator_ = app_indicator_new(indicator_id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    shown_->indicator.reset(app_indicator_new(indicator_id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
     if (options.icon) (void)apply_icon(*options.icon);
-    if (options.title) app_indicator_set_title(indicator_, options.title->c_str());
-    else if (options.tooltip) app_indicator_set_title(indicator_, options.tooltip->c_str());
-    secondary_target_ = g_object_ref_sink(gtk_separator_menu_item_new());
-    attach_handlers(secondary_target_, handlers_);
-    g_signal_connect(secondary_target_, "activate", G_CALLBACK(on_secondary_activate), nullptr);
+    if (options.title) app_indicator_set_title(indicator(), options.title->c_str());
+    else if (options.tooltip) app_indicator_set_title(indicator(), options.tooltip->c_str());
+    shown_->secondary_target.reset(g_object_ref_sink(gtk_separator_menu_item_new()));
+    attach_handlers(shown_->secondary_target.get(), handlers_);
+    g_signal_connect(shown_->secondary_target.get(), "activate", G_CALLBACK(on_secondary_activate), nullptr);
     apply_menu(options.menu);
-    app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
+    app_indicator_set_status(indicator(), APP_INDICATOR_STATUS_ACTIVE);
   }
 
   ~IndicatorTray() override {
-    // The widgets belong to the main thread; a tray dropped elsewhere is taken apart there.
-    struct Parts {
-      AppIndicator* indicator;
-      GtkWidget* menu;
-      GtkWidget* target;
-      std::filesystem::path icon_file;
-    };
-    auto* parts = new Parts{indicator_, menu_, secondary_target_, icon_file_};
-    auto take_apart = [](gpointer data) -> gboolean {
-      auto* doomed = static_cast<Parts*>(data);
-      app_indicator_set_status(doomed->indicator, APP_INDICATOR_STATUS_PASSIVE);
-      g_object_unref(doomed->indicator);
-      if (doomed->menu) g_object_unref(doomed->menu);
-      g_object_unref(doomed->target);
-      if (!doomed->icon_file.empty()) ::unlink(doomed->icon_file.c_str());
-      delete doomed;
-      return G_SOURCE_REMOVE;
-    };
-    if (app_.glib_executor().on_main_thread()) {
-      take_apart(parts);
-    } else {
-      g_idle_add(take_apart, parts);
-    }
+    // A tray dropped on another thread is taken apart on the main one.
+    if (app_.glib_executor().on_main_thread()) return;
+    // The task holds the only reference, and lets it go there.
+    app_.glib_executor().post_to_main([doomed = std::shared_ptr<ShownTray>(std::move(shown_))]() mutable {
+      doomed.reset();
+    });
   }
 
   const std::string& id() const override { return id_; }
@@ -157,12 +152,12 @@ class IndicatorTray : public Tray {
 
   Status<> set_tooltip(std::optional<std::string> tooltip) override {
     return app_.glib_executor().call_on_main([&]() -> Status<> {
-      app_indicator_set_title(indicator_, tooltip ? tooltip->c_str() : "");
+      app_indicator_set_title(indicator(), tooltip ? tooltip->c_str() : "");
       return Ok{};
     });
   }
 
-  AppIndicator* indicator() const { return indicator_; }
+  AppIndicator* indicator() const { return shown_->indicator.get(); }
 
  private:
   // A new file name for every icon, since panels cache icons by name.
@@ -172,37 +167,32 @@ class IndicatorTray : public Tray {
     const auto file = *icon_folder_ / ("tray-" + desktop::safe_file_name(id_) + "-" + std::to_string(++generation) + ".png");
     auto written = write_icon_file(icon, file);
     if (!written.ok()) return unexpected(written.error());
-    app_indicator_set_icon_full(indicator_, file.c_str(), "");
-    if (!icon_file_.empty()) ::unlink(icon_file_.c_str());
-    icon_file_ = file;
+    app_indicator_set_icon_full(indicator(), file.c_str(), "");
+    if (!shown_->icon_file.empty()) ::unlink(shown_->icon_file.c_str());
+    shown_->icon_file = file;
     return Ok{};
   }
 
   // The panel needs a menu to show the indicator at all; no menu is an empty one.
   void apply_menu(const std::optional<Menu>& menu) {
-    GtkWidget* built = build_menu(menu, handlers_);
+    GObjectPtr<GtkWidget> built = build_menu(menu, handlers_);
+    GtkWidget* target = shown_->secondary_target.get();
     // The indicator activates its secondary target only when it is shown in its menu, so the target
     // is a separator closing the menu.
-    app_indicator_set_secondary_activate_target(indicator_, nullptr);
-    if (GtkWidget* parent = gtk_widget_get_parent(secondary_target_)) {
-      gtk_container_remove(GTK_CONTAINER(parent), secondary_target_);
-    }
-    gtk_menu_shell_append(GTK_MENU_SHELL(built), secondary_target_);
-    gtk_widget_show(secondary_target_);
-    app_indicator_set_menu(indicator_, GTK_MENU(built));
-    app_indicator_set_secondary_activate_target(indicator_, secondary_target_);
-    if (menu_) g_object_unref(menu_);
-    menu_ = built;
+    app_indicator_set_secondary_activate_target(indicator(), nullptr);
+    if (GtkWidget* parent = gtk_widget_get_parent(target)) gtk_container_remove(GTK_CONTAINER(parent), target);
+    gtk_menu_shell_append(GTK_MENU_SHELL(built.get()), target);
+    gtk_widget_show(target);
+    app_indicator_set_menu(indicator(), GTK_MENU(built.get()));
+    app_indicator_set_secondary_activate_target(indicator(), target);
+    shown_->menu = std::move(built);
   }
 
   GtkApp& app_;
   std::string id_;
   std::optional<std::filesystem::path> icon_folder_;
   SharedHandlers handlers_;
-  AppIndicator* indicator_ = nullptr;
-  GtkWidget* menu_ = nullptr;
-  GtkWidget* secondary_target_ = nullptr;
-  std::filesystem::path icon_file_;
+  std::unique_ptr<ShownTray> shown_;
 };
 
 class TrayPlugin : public Plugin {
@@ -216,7 +206,7 @@ class TrayPlugin : public Plugin {
     if (auto folder = desktop::private_runtime_dir(app.identifier()); folder.ok()) {
       icon_folder = *folder;
     } else {
-      std::fprintf(stderr, "[Tovi] Tray icons will have no image: %s\n", folder.error().c_str());
+      util::print_diagnostic("Tray icons will have no image: " + folder.error());
     }
     gtk_app->set_tray_factory([icon_folder](App& owner, TrayOptions options) -> Result<TrayHandle> {
       auto& gtk_owner = static_cast<GtkApp&>(owner);

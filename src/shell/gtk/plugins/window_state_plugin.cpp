@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include "shell/gtk/gtk_window.h"
 #include "shell/desktop/window_state_file.h"
 #include "util/atomic_file.h"
+#include "util/diagnostic.h"
 
 namespace tovi::shell::gtk {
 namespace {
@@ -93,7 +93,7 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
   Status<> on_build(App& app) override {
     auto folder = app.app_data_dir();
     if (!folder.ok()) {
-      std::fprintf(stderr, "[Tovi] Window state is not kept: %s\n", folder.error().c_str());
+      util::print_diagnostic("Window state is not kept: " + folder.error());
       return Ok{};
     }
     std::lock_guard lock(mutex_);
@@ -101,7 +101,7 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
     util::remove_stale_temp_files(*file_);
     auto states = desktop::read_window_state_file(*file_);
     if (!states.ok()) {
-      std::fprintf(stderr, "[Tovi] Ignoring the window state file: %s\n", states.error().c_str());
+      util::print_diagnostic("Ignoring the window state file: " + states.error());
     } else {
       states_ = std::move(*states);
     }
@@ -241,7 +241,7 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
   }
 
   static void report(const std::string& error) {
-    std::fprintf(stderr, "[Tovi] Failed to save the window state: %s\n", error.c_str());
+    util::print_diagnostic("Failed to save the window state: " + error);
   }
 
   const std::uint32_t flags_;

@@ -6,10 +6,10 @@
 
 #include "shell/plugin.h"
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 
 inline constexpr std::string_view kOpenerPluginName = "opener";
 
 std::shared_ptr<Plugin> make_opener_plugin(bool page_link_handler);
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

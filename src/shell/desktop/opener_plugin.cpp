@@ -1,4 +1,4 @@
-#include "shell/gtk/plugins/opener_plugin.h"
+#include "shell/desktop/opener_plugin.h"
 
 #include <string>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "shell/command_args.h"
 #include "url/url.h"
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 namespace {
 
 // Hands link clicks that would leave the page (a "_blank" target, or Ctrl or Shift held) to the
@@ -87,4 +87,4 @@ std::shared_ptr<Plugin> make_opener_plugin(bool page_link_handler) {
   return std::make_shared<OpenerPlugin>(page_link_handler);
 }
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

@@ -1,17 +1,18 @@
-#include "shell/gtk/rendering_choice.h"
+#include "shell/desktop/rendering_choice.h"
 
 #include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <system_error>
 
-namespace tovi::shell::gtk {
+#include "util/diagnostic.h"
+
+namespace tovi::shell::desktop {
 namespace {
 
 // Mesa's reading of a boolean variable: these spellings are true, anything else is not.
@@ -71,10 +72,10 @@ std::string describe(const RenderingChoice& choice) {
 const RenderingChoice& machine_rendering() {
   static const RenderingChoice choice = [] {
     RenderingChoice made = choose_rendering(probe_rendering_facts());
-    std::fprintf(stderr, "[Tovi] %s\n", describe(made).c_str());
+    util::print_diagnostic(describe(made));
     return made;
   }();
   return choice;
 }
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 
 // What the choice depends on.
 struct RenderingFacts {
@@ -36,4 +36,4 @@ std::string describe(const RenderingChoice& choice);
 // This machine's choice: probed and reported (one diagnostic line) on the first call.
 const RenderingChoice& machine_rendering();
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

@@ -10,7 +10,7 @@
 
 #include "shell/single_instance.h"
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 
 std::shared_ptr<SingleInstancePlugin> make_single_instance_plugin(SecondInstanceHandler on_second_instance);
 
@@ -18,4 +18,4 @@ std::shared_ptr<SingleInstancePlugin> make_single_instance_plugin(SecondInstance
 std::shared_ptr<SingleInstancePlugin> make_single_instance_plugin_in(std::filesystem::path folder,
                                                                      SecondInstanceHandler on_second_instance);
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

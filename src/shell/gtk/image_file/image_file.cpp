@@ -1,28 +1,23 @@
 // gdk-pixbuf does the decoding: it is the desktop's own image library, already loaded with GTK,
 // and reads the three formats (ICO with its PNG and BMP entries included).
-#include "shell/image_file/image_file.h"
+#include "shell/gtk/image_file/image_file.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-namespace tovi::shell {
-namespace {
+#include "shell/gtk/glib_ownership.h"
 
-struct PixbufUnref {
-  void operator()(GdkPixbuf* pixbuf) const { g_object_unref(pixbuf); }
-};
-using PixbufPtr = std::unique_ptr<GdkPixbuf, PixbufUnref>;
+namespace tovi::shell::gtk {
+namespace {
 
 bool is_accepted_format(const std::filesystem::path& path) {
   GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), nullptr, nullptr);
   if (format == nullptr) return false;
-  gchar* name = gdk_pixbuf_format_get_name(format);
-  const std::string text = name != nullptr ? name : "";
-  g_free(name);
+  const GCharsPtr name(gdk_pixbuf_format_get_name(format));
+  const std::string text = name ? name.get() : "";
   return text == "png" || text == "ico" || text == "bmp";
 }
 
@@ -31,15 +26,11 @@ bool is_accepted_format(const std::filesystem::path& path) {
 Result<Image> read_image_file(const std::filesystem::path& path) {
   if (!is_accepted_format(path)) return unexpected(path.string() + ": not a PNG, ICO or BMP image");
 
-  GError* error = nullptr;
-  PixbufPtr decoded(gdk_pixbuf_new_from_file(path.c_str(), &error));
-  if (!decoded) {
-    std::string text = error != nullptr ? error->message : "cannot decode the image";
-    if (error != nullptr) g_error_free(error);
-    return unexpected(path.string() + ": " + text);
-  }
+  GErrorOut error;
+  const GObjectPtr<GdkPixbuf> decoded(gdk_pixbuf_new_from_file(path.c_str(), error.out()));
+  if (!decoded) return unexpected(path.string() + ": " + message_or(error, "cannot decode the image"));
   // Four 8-bit channels whatever the file held.
-  PixbufPtr rgba(gdk_pixbuf_add_alpha(decoded.get(), FALSE, 0, 0, 0));
+  const GObjectPtr<GdkPixbuf> rgba(gdk_pixbuf_add_alpha(decoded.get(), FALSE, 0, 0, 0));
   if (!rgba || gdk_pixbuf_get_bits_per_sample(rgba.get()) != 8 || gdk_pixbuf_get_n_channels(rgba.get()) != 4) {
     return unexpected(path.string() + ": unsupported pixel format");
   }
@@ -56,4 +47,4 @@ Result<Image> read_image_file(const std::filesystem::path& path) {
   return Image::owned(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), std::move(out));
 }
 
-}  // namespace tovi::shell
+}  // namespace tovi::shell::gtk

@@ -1,4 +1,4 @@
-#include "shell/gtk/plugins/single_instance_plugin.h"
+#include "shell/desktop/single_instance_plugin.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,8 +23,9 @@
 #include "shell/desktop/private_dir.h"
 #include "shell/desktop/second_launch_listener.h"
 #include "shell/desktop/second_launch_message.h"
+#include "util/diagnostic.h"
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 namespace {
 
 using namespace std::chrono_literals;
@@ -111,13 +112,13 @@ class LinuxSingleInstancePlugin : public SingleInstancePlugin {
     if (folder_) {
       folder = *folder_;
     } else {
-      auto made = desktop::private_runtime_dir(app.identifier());
+      auto made = private_runtime_dir(app.identifier());
       if (!made.ok()) return unavailable(made.error());
       folder = *made;
     }
     socket_path_ = folder / "instance.sock";
     const auto lock_path = folder / "instance.lock";
-    auto lock = desktop::open_lock_file(lock_path);
+    auto lock = open_lock_file(lock_path);
     if (!lock.ok()) return unavailable(lock.error());
     lock_fd_ = *lock;
     if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
@@ -134,13 +135,13 @@ class LinuxSingleInstancePlugin : public SingleInstancePlugin {
  private:
   // Without the check the program still runs, only as one more independent instance.
   Status<> unavailable(const std::string& why) {
-    std::fprintf(stderr, "[Tovi] Single-instance check unavailable: %s\n", why.c_str());
+    util::print_diagnostic("Single-instance check unavailable: " + why);
     return Ok{};
   }
 
   // The lock holder owns the socket name, so whatever is there now is stale or foreign.
   Status<> listen_for_later_launches(App& app) {
-    auto listener = desktop::SecondLaunchListener::start(socket_path_, [this, &app](desktop::SecondLaunch launch) {
+    auto listener = SecondLaunchListener::start(socket_path_, [this, &app](SecondLaunch launch) {
       app.executor().post_to_main([this, &app, launch = std::move(launch)] {
         if (handler_) handler_(app, launch.args, launch.cwd);
       });
@@ -154,8 +155,7 @@ class LinuxSingleInstancePlugin : public SingleInstancePlugin {
     auto sent = hand_over();
     std::fflush(nullptr);
     if (!sent.ok()) {
-      std::fprintf(stderr, "[Tovi] Could not reach the running instance: %s\n", sent.error().c_str());
-      std::fflush(stderr);
+      util::print_diagnostic("Could not reach the running instance: " + sent.error());
       ::_exit(1);
     }
     // Nothing of this process is worth cleaning up: it opened no window.
@@ -163,7 +163,7 @@ class LinuxSingleInstancePlugin : public SingleInstancePlugin {
   }
 
   Status<> hand_over() {
-    auto message = desktop::encode_second_launch(desktop::SecondLaunch{own_arguments(), own_working_directory()});
+    auto message = encode_second_launch(SecondLaunch{own_arguments(), own_working_directory()});
     if (!message.ok()) return unexpected(message.error());
     auto address = socket_address(socket_path_);
     if (!address) return unexpected(socket_path_.string() + ": the path is too long for a socket");
@@ -205,7 +205,7 @@ class LinuxSingleInstancePlugin : public SingleInstancePlugin {
   const SecondInstanceHandler handler_;
   std::filesystem::path socket_path_;
   int lock_fd_ = -1;
-  std::unique_ptr<desktop::SecondLaunchListener> listener_;
+  std::unique_ptr<SecondLaunchListener> listener_;
 };
 
 }  // namespace
@@ -219,4 +219,4 @@ std::shared_ptr<SingleInstancePlugin> make_single_instance_plugin_in(std::filesy
   return std::make_shared<LinuxSingleInstancePlugin>(std::move(folder), std::move(on_second_instance));
 }
 
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

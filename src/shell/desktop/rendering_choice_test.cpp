@@ -1,13 +1,12 @@
-#include "shell/gtk/rendering_choice.h"
+#include "shell/desktop/rendering_choice.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "shell/gtk/toolkit_gl.h"
 #include "util/temp_dir_for_tests.h"
 
-namespace tovi::shell::gtk {
+namespace tovi::shell::desktop {
 namespace {
 
 struct ChoiceCase {
@@ -66,12 +65,5 @@ TEST(RenderingFactsTest, ReadsMesasVariablesFromTheEnvironment) {
   EXPECT_FALSE(unset.gallium_driver);
 }
 
-TEST(ToolkitGlTest, TurnedOffOnlyWithoutCompositingAndWithoutTheUsersChoice) {
-  EXPECT_TRUE(toolkit_gl_unwanted({false, "no GPU"}, std::nullopt));
-  EXPECT_FALSE(toolkit_gl_unwanted({false, "no GPU"}, std::string("always")));
-  EXPECT_FALSE(toolkit_gl_unwanted({false, "no GPU"}, std::string("")));
-  EXPECT_FALSE(toolkit_gl_unwanted({true, "GPU"}, std::nullopt));
-}
-
 }  // namespace
-}  // namespace tovi::shell::gtk
+}  // namespace tovi::shell::desktop

@@ -1,0 +1,229 @@
+// The window's and the web view's signals, one short handler each, named after its signal. All run
+// on the main thread.
+#include <initializer_list>
+#include <vector>
+
+#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/gtk_window.h"
+#include "util/diagnostic.h"
+
+namespace tovi::shell::gtk {
+namespace {
+
+const char* termination_reason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "it crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "it exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "it was ended on request";
+  }
+  return "for an unknown reason";
+}
+
+constexpr const char* kPageStoppedHtml = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>This page stopped working</title>
+<style>body { font: 16px sans-serif; margin: 48px; color: #333; background: #f6f6f6; }</style></head>
+<body><h1>This page stopped working</h1>
+<p>The page ended twice in a row. Reload to try again.</p></body></html>)";
+
+// The address a navigation asks for; nullptr when it has none.
+const char* requested_uri(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  return request ? webkit_uri_request_get_uri(request) : nullptr;
+}
+
+}  // namespace
+
+void GtkWebWindow::connect_signals() {
+  struct Handler {
+    const char* signal;
+    GCallback callback;
+  };
+  const auto connect = [this](gpointer instance, std::initializer_list<Handler> handlers,
+                              std::vector<ScopedSignal>& kept) {
+    for (const auto& [signal, callback] : handlers) kept.emplace_back(instance, signal, callback, this);
+  };
+  connect(window_.get(),
+          {{"delete-event", G_CALLBACK(on_delete_event)},
+           {"destroy", G_CALLBACK(on_destroy)},
+           {"window-state-event", G_CALLBACK(on_window_state_event)},
+           {"configure-event", G_CALLBACK(on_configure_event)},
+           {"focus-in-event", G_CALLBACK(on_focus_in_event)},
+           {"focus-out-event", G_CALLBACK(on_focus_out_event)}},
+          window_signals_);
+  connect(view_,
+          {{"load-changed", G_CALLBACK(on_load_changed)},
+           {"create", G_CALLBACK(on_create)},
+           {"ready-to-show", G_CALLBACK(on_ready_to_show)},
+           {"close", G_CALLBACK(on_view_close)},
+           {"web-process-terminated", G_CALLBACK(on_web_process_terminated)},
+           {"decide-policy", G_CALLBACK(on_decide_policy)}},
+          engine_signals_);
+  connect(webkit_web_view_get_inspector(view_), {{"closed", G_CALLBACK(on_inspector_closed)}}, engine_signals_);
+}
+
+gboolean GtkWebWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  return window->app_.on_close_requested(window->shared_from_this()) ? TRUE : FALSE;
+}
+
+void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  if (window->closed_) return;
+  window->closed_ = true;
+  // The engine may keep the view and its content manager past this window; their signals must not
+  // reach a window object that is about to be freed.
+  window->engine_signals_.clear();
+  window->app_.on_window_destroyed(window->shared_from_this());
+}
+
+gboolean GtkWebWindow::on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  window->minimized_ = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+  window->maximized_ = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+  window->fullscreen_ = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+  return FALSE;
+}
+
+gboolean GtkWebWindow::on_configure_event(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  const LogicalSize size{static_cast<double>(event->width), static_cast<double>(event->height)};
+  const LogicalPosition position{static_cast<double>(event->x), static_cast<double>(event->y)};
+  auto handle = window->shared_from_this();
+  if (!(size == window->last_size_)) {
+    window->last_size_ = size;
+    window->app_.on_window_event(handle, WindowEventKind::Resized);
+  }
+  if (!(position == window->last_position_)) {
+    window->last_position_ = position;
+    window->app_.on_window_event(handle, WindowEventKind::Moved);
+  }
+  return FALSE;
+}
+
+gboolean GtkWebWindow::on_focus_in_event(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  window->app_.on_window_event(window->shared_from_this(), WindowEventKind::Focused);
+  return FALSE;
+}
+
+gboolean GtkWebWindow::on_focus_out_event(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  window->app_.on_window_event(window->shared_from_this(), WindowEventKind::Unfocused);
+  return FALSE;
+}
+
+void GtkWebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  const char* uri = webkit_web_view_get_uri(view);
+  if (event == WEBKIT_LOAD_COMMITTED && window->options_.on_document) {
+    window->options_.on_document(*window, uri ? uri : "");
+    return;
+  }
+  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
+  const auto phase = event == WEBKIT_LOAD_FINISHED ? PageLoadPhase::Finished : PageLoadPhase::Started;
+  window->app_.on_page_load(window->shared_from_this(), PageLoadEvent{uri ? uri : "", phase});
+}
+
+// A page opened a window: the new window's view, tied to this one, or none to refuse.
+GtkWidget* GtkWebWindow::on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  if (!window->options_.on_new_window) return nullptr;
+  const char* uri = requested_uri(action);
+  PopupFeatures features;
+  features.opener = share_object(view);
+  auto response = window->options_.on_new_window(uri ? uri : "about:blank", features);
+  auto* create = std::get_if<NewWindowCreate>(&response);
+  if (!create || !create->window) return nullptr;
+  auto* created = dynamic_cast<GtkWebWindow*>(create->window.get());
+  if (!created || created->closed_) return nullptr;
+  return GTK_WIDGET(created->view_);
+}
+
+// Sizes and places the pop-up as the page asked (the engine knows it only now), unless its builder
+// was given a size or a position. An unrequested position reads as 0,0: the window manager places
+// those.
+void GtkWebWindow::on_ready_to_show(WebKitWebView* view, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
+  GdkRectangle geometry{};
+  webkit_window_properties_get_geometry(properties, &geometry);
+  const auto& popup = window->options_.popup;
+  if (geometry.width > 0 && geometry.height > 0 && !(popup && popup->size)) {
+    gtk_window_resize(window->window_.get(), geometry.width, geometry.height);
+  }
+  if ((geometry.x != 0 || geometry.y != 0) && !(popup && popup->position)) {
+    gtk_window_move(window->window_.get(), geometry.x, geometry.y);
+  }
+}
+
+// The page closed its window (window.close() in a window a script opened): close it as the title
+// bar's button would.
+void GtkWebWindow::on_view_close(WebKitWebView*, gpointer self) {
+  gtk_window_close(static_cast<GtkWebWindow*>(self)->window_.get());
+}
+
+// The engine ended the page's web process (a crash, or a page it stopped for breaking its rules):
+// load the page once more, show an error page when that ends again at once, and leave the window
+// alone when even the error page cannot run.
+void GtkWebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                             gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string address = uri ? uri : "";
+  const std::string ended = "The web process of window " + window->label_ + " ended";
+  const std::string why = termination_reason(reason);
+  switch (window->web_process_recovery_.on_end(WebProcessRecovery::Clock::now())) {
+    case WebProcessEndStep::reload:
+      util::print_diagnostic(ended + " (" + why + ") at " + address + "; loading the page again");
+      webkit_web_view_reload(view);
+      return;
+    case WebProcessEndStep::show_error_page:
+      util::print_diagnostic(ended + " again (" + why + ") at " + address + "; showing an error page");
+      webkit_web_view_load_alternate_html(view, kPageStoppedHtml, address.c_str(), nullptr);
+      return;
+    case WebProcessEndStep::leave:
+      util::print_diagnostic(ended + " while showing the error page (" + why +
+                             "); leaving the window until the next reload");
+      return;
+  }
+}
+
+gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                        gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (!window->open_in_new_window(action)) {
+    if (!window->options_.on_navigation) return FALSE;
+    const char* uri = requested_uri(action);
+    if (window->options_.on_navigation(uri ? uri : "")) return FALSE;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+bool GtkWebWindow::open_in_new_window(WebKitNavigationAction* action) {
+  if (!options_.on_new_window ||
+      webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+      webkit_navigation_action_get_mouse_button(action) != GDK_BUTTON_PRIMARY ||
+      !(webkit_navigation_action_get_modifiers(action) & (GDK_CONTROL_MASK | GDK_SHIFT_MASK))) {
+    return false;
+  }
+  const char* uri = requested_uri(action);
+  if (!uri) return false;
+  // No opener: like a browser's new tab, the window loads the address itself. When nobody takes
+  // the request, the click goes on as a plain one.
+  auto response = options_.on_new_window(uri, PopupFeatures{});
+  const auto* create = std::get_if<NewWindowCreate>(&response);
+  return create && create->window;
+}
+
+void GtkWebWindow::on_inspector_closed(WebKitWebInspector*, gpointer self) {
+  static_cast<GtkWebWindow*>(self)->devtools_open_ = false;
+}
+
+}  // namespace tovi::shell::gtk
