@@ -162,10 +162,12 @@ const attempt = (command, args) => window.__TOVI__.invoke(command, args)
     echo: await attempt('echo', { text: 'hi', n: 2 }),
     later: await attempt('later', {}),
     refused: await attempt('not_granted', {}),
+    refused_nul: await attempt('nope\u0000 tail', {}),
     unknown: await attempt('granted_but_unknown', {}),
     fullscreen: await attempt('plugin:window|is_fullscreen'),
     bad_args: await attempt('plugin:window|set_fullscreen', { value: 'yes' }),
     open_file: await attempt('plugin:shell|open', { path: 'file:///etc/passwd' }),
+    open_nul: await attempt('plugin:shell|open', { path: 'file:///x\u0000 tail' }),
   };
   report('top', { order: window.__order, calls,
                   whoami: await window.__TOVI__.invoke('whoami') });
@@ -315,6 +317,8 @@ TEST_F(Engine, GrantedPageScriptsAndCommands) {
       {"echo", R"({"ok":true,"value":{"text":"hi","n":2}})"},
       {"later", R"({"ok":true,"value":"later"})"},
       {"refused", R"({"ok":false,"error":"Command not_granted not allowed by ACL"})"},
+      // Texts of the page repeated in an answer arrive whole, NUL and all.
+      {"refused_nul", R"({"ok":false,"error":"Command nope\u0000 tail not allowed by ACL"})"},
       {"unknown", R"({"ok":false,"error":"Command granted_but_unknown not found"})"},
       {"fullscreen", R"({"ok":true,"value":false})"},
       {"bad_args",
@@ -323,6 +327,8 @@ TEST_F(Engine, GrantedPageScriptsAndCommands) {
   for (const auto& c : cases) EXPECT_EQ(Site::field(calls, c.call), c.answer) << c.call;
   EXPECT_NE(Site::field(calls, "open_file").find("only http, https, mailto and tel"), std::string::npos)
       << Site::field(calls, "open_file");
+  EXPECT_EQ(Site::field(calls, "open_nul").rfind(R"({"ok":false,"error":"Refusing to open `file:///x\u0000 tail`)", 0), 0u)
+      << Site::field(calls, "open_nul");
 
   // The engine's cookies for the address, asked from the main thread and from a worker.
   auto on_main = window->webview().cookies_for(granted_->origin() + "/main.html");

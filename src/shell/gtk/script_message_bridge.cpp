@@ -12,8 +12,10 @@ namespace {
 
 using ReplyPtr = GOwned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
 
+// With its length, so an answer that holds a NUL (a page's text repeated in an error) is not cut there.
 void return_text(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
-  const GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+  const GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+  const GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context, bytes.get()));
   webkit_script_message_reply_return_value(reply, value.get());
 }
 
