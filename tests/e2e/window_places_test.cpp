@@ -214,6 +214,9 @@ TEST_F(WindowPlacesTest, MaximizedWindowKeepsItsNormalSizeAndPlaceAcrossRestarts
     auto window = main_window(first);
     ASSERT_TRUE(window);
     ASSERT_TRUE(place(window->id, normal));
+    // As with a user, who does not maximize within the moment the application takes to see a move,
+    // the application has taken in the new size (and place) first.
+    ASSERT_TRUE(site().wait_for_report("size-800x600", kStepTimeout)) << "the page was not laid out anew";
     display().set_maximized(window->id, true);
     ASSERT_TRUE(eventually([&] { return display().maximized(window->id); }, kStepTimeout));
     display().request_close(window->id);
