@@ -179,7 +179,9 @@ TEST_P(HideAndShowTest, WindowsComeBackWhereTheyWereAtTheirSize) {
   if (c.with_popup) {
     display().click(window->id, 200, 250);  // the middle one of popup.html's three buttons
     ASSERT_EQ(site().wait_for_report("popup-opened", kStepTimeout), "true");
-    ASSERT_TRUE(wait_until_shown(app, "about:blank"));
+    auto popup = wait_until_shown(app, "about:blank");
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(is_placed(popup->id, Geometry{150, 160, 300, 200})) << "the pop-up is not where the page asked";
   }
   const auto before = placements_on_screen(app);
 
