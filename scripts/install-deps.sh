@@ -10,7 +10,7 @@ build_pkgs=(build-essential cmake ninja-build pkg-config
   libnotify-dev libkeybinder-3.0-dev libidn2-dev libicu-dev libbrotli-dev libpsl-dev esbuild)
 test_pkgs=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libcpp-httplib-dev
   libbenchmark-dev xvfb xauth xdotool imagemagick chromium webkit2gtk-driver dbus dbus-x11 x11-utils
-  iproute2 desktop-file-utils xclip)
+  iproute2 desktop-file-utils xclip openbox)
 
 pkgs=("${build_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")

@@ -65,7 +65,9 @@ class App {
   // Hands an address to the desktop's default handler for it.
   virtual Status<> open_uri(const std::string& uri) = 0;
 
-  // Ends the event loop; run() then returns `code` after the Exit event.
+  // Ends the event loop; run() then returns `code` after the Exit event. While a loop of its own
+  // runs inside the event loop (a dialog's), the Exit event comes at once and the process ends
+  // with `code`.
   virtual void exit(int code) = 0;
   virtual Executor& executor() = 0;
 

@@ -1,6 +1,7 @@
 #include "shell/gtk/gtk_app.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "shell/core_plugins.h"
 #include "shell/gtk/glib_ownership.h"
@@ -327,8 +328,34 @@ void GtkApp::exit(int code) {
   executor_.call_on_main([&] {
     exit_code_ = code;
     emit_run_event(RunEvent{RunEventKind::ExitRequested, code});
-    if (loop_running_) gtk_main_quit();
+    if (!loop_running_) return;
+    gtk_main_quit();
+    // A loop of its own inside the main loop (a print dialog runs one until the user closes it)
+    // keeps gtk_main from returning. The way out runs from that loop instead, once the caller has
+    // had its answer.
+    if (g_main_depth() > 1) executor_.post_to_main([this] { end_from_inner_loop(); });
   });
+}
+
+void GtkApp::finish_run() {
+  if (finished_) return;
+  finished_ = true;
+  emit_run_event(RunEvent{RunEventKind::Exit, exit_code_});
+  // Close what is left, so profiles are flushed before the process ends.
+  for (const auto& window : windows()) {
+    if (!window) continue;
+    auto* gtk_window = static_cast<GtkWebWindow*>(window.get());
+    if (!gtk_window->closed()) gtk_widget_destroy(GTK_WIDGET(gtk_window->gtk_window()));
+  }
+}
+
+void GtkApp::end_from_inner_loop() {
+  finish_run();
+  // Tasks may still answer pages or write files. The stack below belongs to the inner loop's
+  // caller, so nothing is unwound: the process ends here.
+  executor_.finish_tasks();
+  std::fflush(nullptr);
+  std::_Exit(exit_code_);
 }
 
 int GtkApp::run(RunEventHandler on_run_event) {
@@ -338,13 +365,7 @@ int GtkApp::run(RunEventHandler on_run_event) {
   loop_running_ = true;
   if (!exiting_) gtk_main();
   loop_running_ = false;
-  emit_run_event(RunEvent{RunEventKind::Exit, exit_code_});
-  // Close what is left, so profiles are flushed before the process ends.
-  for (const auto& window : windows()) {
-    if (!window) continue;
-    auto* gtk_window = static_cast<GtkWebWindow*>(window.get());
-    if (!gtk_window->closed()) gtk_widget_destroy(GTK_WIDGET(gtk_window->gtk_window()));
-  }
+  finish_run();
   return exit_code_;
 }
 

@@ -78,6 +78,9 @@ class GtkApp : public App {
   // Whether the page `source` names may call `command`: the context's permission tables decide.
   Status<std::string> authorize(std::string_view command, const CallSource& source);
   void emit_run_event(const RunEvent& event);
+  // The way out after the loop (once): the Exit event, then the windows closed.
+  void finish_run();
+  [[noreturn]] void end_from_inner_loop();
   void dispatch_window_event(const std::shared_ptr<GtkWebWindow>& window, WindowEvent& event);
   std::vector<std::shared_ptr<Plugin>> plugins_snapshot() const;
   void run_setup();
@@ -101,6 +104,7 @@ class GtkApp : public App {
   std::atomic<bool> exiting_{false};
   int exit_code_ = 0;
   bool loop_running_ = false;
+  bool finished_ = false;
   bool start_up_memory_released_ = false;
 };
 

@@ -111,6 +111,11 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   // dropped when the window closes before its turn.
   Status<> queue_while_open(std::function<void(GtkWebWindow&)> job);
   static std::string closed_error() { return "the window is closed"; }
+  // GTK forgets where a hidden window was: it reads 0,0, and a window shown again without a
+  // position is placed anew by the window manager. The place last seen on screen (or last asked
+  // for) serves for both (gtk_window_operations.cpp).
+  void remember_place();
+  void return_to_place();
   static int whole_pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
   // The steps of building, in their order (gtk_window.cpp).
@@ -173,6 +178,7 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   std::optional<Theme> theme_;
   LogicalSize last_size_{};
   LogicalPosition last_position_{};
+  std::optional<LogicalPosition> place_;  // the frame's position, as gtk_window_get_position gives it
   WebProcessRecovery web_process_recovery_;
 };
 

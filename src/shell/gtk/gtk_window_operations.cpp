@@ -7,12 +7,31 @@
 
 namespace tovi::shell::gtk {
 
+void GtkWebWindow::remember_place() {
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window_.get()))) return;
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(window_.get(), &x, &y);
+  place_ = LogicalPosition{static_cast<double>(x), static_cast<double>(y)};
+}
+
+void GtkWebWindow::return_to_place() {
+  if (gtk_widget_get_visible(GTK_WIDGET(window_.get())) || !place_) return;
+  gtk_window_move(window_.get(), whole_pixels(place_->x), whole_pixels(place_->y));
+}
+
 Status<> GtkWebWindow::show() {
-  return while_open([this] { gtk_widget_show(GTK_WIDGET(window_.get())); });
+  return while_open([this] {
+    return_to_place();
+    gtk_widget_show(GTK_WIDGET(window_.get()));
+  });
 }
 
 Status<> GtkWebWindow::hide() {
-  return while_open([this] { gtk_widget_hide(GTK_WIDGET(window_.get())); });
+  return while_open([this] {
+    remember_place();
+    gtk_widget_hide(GTK_WIDGET(window_.get()));
+  });
 }
 
 Status<> GtkWebWindow::minimize() {
@@ -39,6 +58,7 @@ Status<> GtkWebWindow::unmaximize() {
 
 Status<> GtkWebWindow::set_focus() {
   return while_open([this] {
+    return_to_place();  // presenting shows a hidden window
     gtk_window_present(window_.get());
     gtk_widget_grab_focus(GTK_WIDGET(view_));
   });
@@ -153,6 +173,7 @@ Status<> GtkWebWindow::set_inner_size(LogicalSize size) {
 
 Result<LogicalPosition> GtkWebWindow::position() const {
   return while_open([this] {
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window_.get())) && place_) return *place_;
     int x = 0;
     int y = 0;
     gtk_window_get_position(window_.get(), &x, &y);
@@ -161,7 +182,10 @@ Result<LogicalPosition> GtkWebWindow::position() const {
 }
 
 Status<> GtkWebWindow::set_position(LogicalPosition position) {
-  return while_open([&] { gtk_window_move(window_.get(), whole_pixels(position.x), whole_pixels(position.y)); });
+  return while_open([&] {
+    place_ = position;
+    gtk_window_move(window_.get(), whole_pixels(position.x), whole_pixels(position.y));
+  });
 }
 
 }  // namespace tovi::shell::gtk

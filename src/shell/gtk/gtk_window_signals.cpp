@@ -89,6 +89,7 @@ gboolean GtkWebWindow::on_window_state_event(GtkWidget*, GdkEventWindowState* ev
 
 gboolean GtkWebWindow::on_configure_event(GtkWidget*, GdkEventConfigure* event, gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
+  window->remember_place();
   const LogicalSize size{static_cast<double>(event->width), static_cast<double>(event->height)};
   const LogicalPosition position{static_cast<double>(event->x), static_cast<double>(event->y)};
   auto handle = window->shared_from_this();

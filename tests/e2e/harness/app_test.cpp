@@ -72,6 +72,7 @@ void AppTest::TearDown() {
     std::cout << '\n';
   }
   runs_.clear();
+  window_manager_.reset();
   display_.reset();
   site_.reset();
   std::error_code ignored;
@@ -102,11 +103,16 @@ std::filesystem::path AppTest::artifacts_dir() const {
          (std::string(info->test_suite_name()) + "." + info->name());
 }
 
+void AppTest::start_window_manager() {
+  window_manager_ = std::make_unique<WindowManager>(*display_, environment(), home_ / "openbox");
+}
+
 AppProcess& AppTest::launch(Build build) {
   const char* executable = TOVI_E2E_APP;
   if (build == Build::StartHidden) executable = TOVI_E2E_APP_START_HIDDEN;
   if (build == Build::MultiWindow) executable = TOVI_E2E_APP_MULTI_WINDOW;
   if (build == Build::NewWindow) executable = TOVI_E2E_APP_NEW_WINDOW;
+  if (build == Build::CloseToTray) executable = TOVI_E2E_APP_CLOSE_TO_TRAY;
   return launch(std::filesystem::path(executable));
 }
 
@@ -129,18 +135,25 @@ std::optional<TopLevel> AppTest::wait_until_shown(AppProcess& app, const std::st
   return shown;
 }
 
-std::optional<int> AppTest::quit_from_tray(TrayHost& tray, AppProcess& app) {
-  auto item = tray.wait_for_item_with("Quit", kStepTimeout);
+bool AppTest::choose_from_tray(TrayHost& tray, const std::string& label) {
+  auto item = tray.wait_for_item_with(label, kStepTimeout);
   if (!item) {
-    ADD_FAILURE() << "no tray icon with a \"Quit\" entry registered";
-    return std::nullopt;
+    ADD_FAILURE() << "no tray icon with a \"" << label << "\" entry registered";
+    return false;
   }
   for (const auto& entry : tray.menu(*item).value_or(std::vector<TrayMenuEntry>{})) {
-    if (entry.label == "Quit") {
-      EXPECT_TRUE(tray.click(*item, entry.id));
-      break;
+    if (entry.label == label) {
+      const bool clicked = tray.click(*item, entry.id);
+      EXPECT_TRUE(clicked) << "the tray icon did not take the click on \"" << label << "\"";
+      return clicked;
     }
   }
+  ADD_FAILURE() << "the tray menu lost its \"" << label << "\" entry";
+  return false;
+}
+
+std::optional<int> AppTest::quit_from_tray(TrayHost& tray, AppProcess& app) {
+  if (!choose_from_tray(tray, "Quit")) return std::nullopt;
   return app.wait_exit(kStepTimeout);
 }
 

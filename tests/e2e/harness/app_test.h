@@ -16,6 +16,7 @@
 #include "test_site.h"
 #include "tray_host.h"
 #include "wait.h"
+#include "window_manager.h"
 #include "x_display.h"
 
 namespace tovi::e2e {
@@ -26,6 +27,7 @@ enum class Build {
   StartHidden,  // tests/e2e/tovi.start-hidden.json: the tray on and start_to_tray
   MultiWindow,  // tests/e2e/tovi.multi-window.json: the tray on and multi_window
   NewWindow,    // tests/e2e/tovi.new-window.json: the tray on and new_window
+  CloseToTray,  // tests/e2e/tovi.close-to-tray.json: the tray on, hide_on_close, shortcut Ctrl+Shift+F9
 };
 
 // Bounds of the waits: a cold engine start on a busy machine, and one step after it.
@@ -40,12 +42,16 @@ class AppTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Starts openbox on the display; it runs until the test ends, after every run of the executable.
+  void start_window_manager();
   // Starts the executable for the temporary user; it runs until the test ends at the latest.
   AppProcess& launch(Build build = Build::Standard);
   AppProcess& launch(const std::filesystem::path& executable);
   // The window of `app` with this title once it exists and is on screen.
   std::optional<TopLevel> wait_until_shown(AppProcess& app, const std::string& title,
                                            std::chrono::milliseconds timeout = kStepTimeout);
+  // Chooses the entry with this label in the tray menu; false (and a failure) when there is none.
+  bool choose_from_tray(TrayHost& tray, const std::string& label);
   // Chooses "Quit" in the tray menu of `app` and waits for its end; the exit code, if it ended.
   std::optional<int> quit_from_tray(TrayHost& tray, AppProcess& app);
   // Adds "NAME=value" to the environment of the runs started after this call.
@@ -68,6 +74,7 @@ class AppTest : public ::testing::Test {
   std::filesystem::path home_;
   std::unique_ptr<TestSite> site_;
   std::unique_ptr<XDisplay> display_;
+  std::unique_ptr<WindowManager> window_manager_;
   std::vector<std::unique_ptr<AppProcess>> runs_;
   std::vector<std::string> extra_environment_;
 };

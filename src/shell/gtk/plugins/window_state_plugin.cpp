@@ -169,7 +169,12 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
         (void)window.set_position(LogicalPosition{*saved.x, *saved.y});
       }
     }
-    if ((flags_ & flag::kMaximized) && saved.maximized.value_or(false)) (void)window.maximize();
+    if ((flags_ & flag::kMaximized) && saved.maximized.value_or(false)) {
+      // The size and place just restored are what the window returns to, and what is saved for it
+      // while it stays maximized: it shows maximized, so they are never seen on screen this run.
+      remember_normal_geometry(window);
+      (void)window.maximize();
+    }
     if ((flags_ & flag::kFullscreen) && saved.fullscreen.value_or(false)) (void)window.set_fullscreen(true);
     if ((flags_ & flag::kVisible) && saved.visible) {
       (void)(*saved.visible ? window.show() : window.hide());
@@ -180,6 +185,10 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
     auto maximized = window.is_maximized();
     auto fullscreen = window.is_fullscreen();
     if (!maximized.ok() || !fullscreen.ok() || *maximized || *fullscreen) return;
+    remember_normal_geometry(window);
+  }
+
+  void remember_normal_geometry(Window& window) {
     auto size = window.inner_size();
     auto position = window.position();
     if (!size.ok() || !position.ok()) return;
