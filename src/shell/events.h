@@ -16,6 +16,10 @@ enum class RunEventKind {
   Ready,          // after the setup hook succeeded
   ExitRequested,  // the last window went away, or exit() was called
   Exit,           // the loop has ended; clean-up follows the handler
+  // The session or a user asked the process to end (SIGTERM, SIGINT or SIGHUP). The handler decides
+  // how the application ends (App::exit); when it has not called exit, the shell ends it with 0. A
+  // second such signal ends the process at once.
+  TerminationRequested,
 };
 
 struct RunEvent {

@@ -47,9 +47,9 @@ shell::WindowEventHandler make_window_event_handler(VisibilityHandledFlag visibi
   };
 }
 
-shell::RunEventHandler make_run_event_handler(bool remember_last_url) {
-  return [remember_last_url](shell::App& app, const shell::RunEvent& event) {
-    handle_run_event(app, event, remember_last_url);
+shell::RunEventHandler make_run_event_handler(bool remember_last_url, bool fullscreen) {
+  return [remember_last_url, fullscreen](shell::App& app, const shell::RunEvent& event) {
+    handle_run_event(app, event, remember_last_url, fullscreen);
   };
 }
 

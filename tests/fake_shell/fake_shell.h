@@ -19,6 +19,7 @@
 #include "shell/app.h"
 #include "shell/app_builder.h"
 #include "shell/invoke_router.h"
+#include "shell/window_state.h"
 
 namespace tovi::shell::fake {
 
@@ -244,6 +245,18 @@ class FakeApp : public App {
   std::vector<std::shared_ptr<FakeTray>> trays_;
   std::size_t tray_counter_ = 0;
   RunEventHandler run_handler_;
+};
+
+// A window-state plugin that records the property sets it is asked to save with.
+class RecordingWindowState : public WindowStatePlugin {
+ public:
+  Status<> save_window_state(App&, std::uint32_t flags) override {
+    saved.push_back(flags);
+    if (fail) return unexpected(std::string("disk full"));
+    return Ok{};
+  }
+  std::vector<std::uint32_t> saved;
+  bool fail = false;
 };
 
 // Builds FakeApps as the real backend does: identifier and default window icon from the context,

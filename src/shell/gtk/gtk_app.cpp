@@ -5,6 +5,7 @@
 #include "shell/core_plugins.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/start_up_memory.h"
+#include "shell/gtk/termination_signals.h"
 #include "url/url.h"
 
 namespace tovi::shell::gtk {
@@ -335,6 +336,11 @@ int GtkApp::run(RunEventHandler on_run_event) {
   run_handler_ = std::move(on_run_event);
   // The setup step runs as the loop's first piece of work, so its timers and tasks find a loop.
   executor_.post_to_main([this] { run_setup(); });
+  // The application decides how a termination signal ends it; one that does not ends with 0.
+  TerminationSignals termination_signals([this](int) {
+    emit_run_event(RunEvent{RunEventKind::TerminationRequested, 0});
+    exit(0);
+  });
   loop_running_ = true;
   if (!exiting_) gtk_main();
   loop_running_ = false;

@@ -1,6 +1,7 @@
 #include "startup/lifecycle/lifecycle_handlers.h"
 
 #include "app/downloads/download_transfers.h"
+#include "app/window/quit_application.h"
 #include "app/window/window_operations.h"
 #include "app/window/window_settings.h"
 #include "startup/lifecycle/main_window_visibility.h"
@@ -18,7 +19,9 @@ void handle_window_event(shell::App& app, const shell::WindowHandle& window, she
   event.prevent_close();
 }
 
-void handle_run_event(shell::App& app, const shell::RunEvent& event, bool remember_last_url) {
+void handle_run_event(shell::App& app, const shell::RunEvent& event, bool remember_last_url, bool fullscreen) {
+  // A termination signal ends the session as the user's Quit does: nothing of it is lost.
+  if (event.kind == shell::RunEventKind::TerminationRequested) app::quit_application(app, fullscreen);
   if (event.kind != shell::RunEventKind::Exit) return;
   if (remember_last_url) app::save_last_url(app);
   // Nothing may keep the process waiting for a server: downloads in flight end here.
