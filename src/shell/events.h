@@ -48,6 +48,11 @@ enum class PageLoadPhase { Started, Finished };
 struct PageLoadEvent {
   std::string url;
   PageLoadPhase phase = PageLoadPhase::Started;
+  // For Finished: the load ended in a network error (the page shown is the engine's error page).
+  // A load the user stopped, or one that became a download, is not a failure.
+  bool failed = false;
+  // For Finished: the HTTP status of the page's response; 0 without one.
+  int http_status = 0;
 };
 
 // A download the engine starts by itself. For Requested the hook may replace `destination`.

@@ -10,6 +10,7 @@
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/icon_pixbuf.h"
 #include "shell/gtk/local_scheme.h"
+#include "shell/gtk/page_load_outcome.h"
 #include "shell/gtk/rendering_choice.h"
 #include "shell/invoke_message.h"
 
@@ -229,6 +230,7 @@ void GtkWebWindow::connect_signals() {
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure_event), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+  watch_load_failures(view_);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
@@ -296,10 +298,7 @@ gboolean GtkWebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
 void GtkWebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
   auto* window = static_cast<GtkWebWindow*>(self);
-  const char* uri = webkit_web_view_get_uri(view);
-  window->app_.on_page_load(window->shared_from_this(),
-                            PageLoadEvent{uri ? uri : "", event == WEBKIT_LOAD_FINISHED ? PageLoadPhase::Finished
-                                                                                        : PageLoadPhase::Started});
+  window->app_.on_page_load(window->shared_from_this(), page_load_event(view, event));
 }
 
 GtkWidget* GtkWebWindow::on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
