@@ -56,8 +56,9 @@ shell::RunEventHandler make_run_event_handler(bool remember_last_url, bool fulls
 shell::SecondInstanceHandler make_second_instance_callback(VisibilityHandledFlag visibility_handled, bool multi_window) {
   // The later launch's arguments and working directory are not used.
   return [visibility_handled = std::move(visibility_handled), multi_window](
-             shell::App& app, const std::vector<std::string>&, const std::string&) {
-    handle_second_instance(app, visibility_handled, multi_window);
+             shell::App& app, const std::vector<std::string>&, const std::string&,
+             const std::string& activation_token) {
+    handle_second_instance(app, visibility_handled, multi_window, activation_token);
   };
 }
 

@@ -164,6 +164,7 @@ class FakeApp : public App {
   TrayHandle remove_tray(std::string_view id) override;
   TrayHandle tray(std::string_view id) const override;
   Status<> open_uri(const std::string& uri) override;
+  void answer_launch(const std::string& token, const WindowHandle& window) override;
   void exit(int code) override;
   Executor& executor() override { return executor_; }
   const std::string& identifier() const override { return identifier_value; }
@@ -209,6 +210,8 @@ class FakeApp : public App {
   std::function<Status<>(const permissions::Capability&)> on_add_capability;
   std::size_t capabilities_added = 0;
   std::vector<std::string> opened_uris;
+  // Each answered launch: its token and the window that answers it ("" for none).
+  std::vector<std::pair<std::string, std::string>> answered_launches;
   std::optional<int> exit_code;
   std::vector<RunEventKind> run_events;
   std::vector<std::string> plugin_order() const;

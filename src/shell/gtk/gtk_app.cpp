@@ -323,6 +323,18 @@ void GtkApp::run_setup() {
   emit_run_event(RunEvent{RunEventKind::Ready, 0});
 }
 
+void GtkApp::answer_launch(const std::string& token, const WindowHandle& window) {
+  executor_.call_on_main([&] {
+    // GTK ends the launch's feedback when the window maps (at once when it is mapped already).
+    auto* gtk_window = static_cast<GtkWebWindow*>(window.get());
+    if (gtk_window && !gtk_window->closed()) {
+      gtk_window_set_startup_id(gtk_window->gtk_window(), token.c_str());
+    } else {
+      gdk_notify_startup_complete_with_id(token.c_str());
+    }
+  });
+}
+
 void GtkApp::exit(int code) {
   if (exiting_.exchange(true)) return;
   executor_.call_on_main([&] {

@@ -69,12 +69,16 @@ std::string describe(const RenderingChoice& choice) {
 }
 
 const RenderingChoice& machine_rendering() {
-  static const RenderingChoice choice = [] {
-    RenderingChoice made = choose_rendering(probe_rendering_facts());
-    std::fprintf(stderr, "[Tovi] %s\n", describe(made).c_str());
-    return made;
-  }();
+  static const RenderingChoice choice = choose_rendering(probe_rendering_facts());
   return choice;
+}
+
+void report_machine_rendering() {
+  static const bool reported = [] {
+    std::fprintf(stderr, "[Tovi] %s\n", describe(machine_rendering()).c_str());
+    return true;
+  }();
+  (void)reported;
 }
 
 }  // namespace tovi::shell::gtk

@@ -28,12 +28,16 @@ void handle_run_event(shell::App& app, const shell::RunEvent& event, bool rememb
   app::shutdown_downloads(app);
 }
 
-void handle_second_instance(shell::App& app, const VisibilityHandledFlag& visibility_handled, bool multi_window) {
+void handle_second_instance(shell::App& app, const VisibilityHandledFlag& visibility_handled, bool multi_window,
+                            const std::string& activation_token) {
+  const shell::WindowHandle main = multi_window ? nullptr : app.get_window(app::kMainWindowLabel);
+  // The launcher shows the launch as busy until it is answered: by the main window coming forward,
+  // else at once (a further window takes a while to build; none comes without a main window).
+  if (!activation_token.empty()) app.answer_launch(activation_token, main);
   if (multi_window) {
     app::spawn_new_window(app);
     return;
   }
-  const shell::WindowHandle main = app.get_window(app::kMainWindowLabel);
   if (!main) return;
   visibility_handled->store(true);
   (void)main->unminimize();

@@ -241,7 +241,7 @@ TEST_F(LifecycleTest, SecondLaunchBringsTheMainWindowForward) {
   start();
   auto& main = window("tovi");
   main.minimized = true;
-  handle_second_instance(*app, handled, false);
+  handle_second_instance(*app, handled, false, "");
   EXPECT_TRUE(handled->load());
   EXPECT_FALSE(main.minimized);
   EXPECT_TRUE(main.visible);
@@ -254,9 +254,31 @@ TEST_F(LifecycleTest, SecondLaunchBringsTheMainWindowForward) {
 TEST_F(LifecycleTest, SecondLaunchWithoutAMainWindowDoesNothing) {
   start();
   ASSERT_TRUE(app->request_close("tovi"));
-  handle_second_instance(*app, handled, false);
+  handle_second_instance(*app, handled, false, "");
   EXPECT_FALSE(handled->load());
   EXPECT_TRUE(window("tovi-1").log.empty());
+}
+
+// A launch with a token is answered by the window that comes forward, before it is shown, or at
+// once when none does; a launch without one needs no answer.
+TEST_F(LifecycleTest, SecondLaunchAnswersItsActivationToken) {
+  using Answers = std::vector<std::pair<std::string, std::string>>;
+  start();
+  handle_second_instance(*app, handled, false, "");
+  EXPECT_TRUE(app->answered_launches.empty());
+
+  window("tovi").log.clear();
+  handle_second_instance(*app, handled, false, "launcher-1_TIME42");
+  EXPECT_EQ(app->answered_launches, (Answers{{"launcher-1_TIME42", "tovi"}}));
+  ASSERT_FALSE(window("tovi").log.empty());
+  EXPECT_EQ(window("tovi").log.front(), "answer_launch launcher-1_TIME42");
+  EXPECT_TRUE(window("tovi").visible);
+
+  handle_second_instance(*app, handled, true, "launcher-2");
+  ASSERT_TRUE(app->request_close("tovi"));
+  handle_second_instance(*app, handled, false, "launcher-3");
+  EXPECT_EQ(app->answered_launches,
+            (Answers{{"launcher-1_TIME42", "tovi"}, {"launcher-2", ""}, {"launcher-3", ""}}));
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ class AppTest : public ::testing::Test {
   void TearDown() override;
 
   // Starts the executable for the temporary user; it runs until the test ends at the latest.
-  AppProcess& launch(Build build = Build::Standard);
-  AppProcess& launch(const std::filesystem::path& executable);
+  AppProcess& launch(Build build = Build::Standard, const std::vector<std::string>& arguments = {});
+  AppProcess& launch(const std::filesystem::path& executable, const std::vector<std::string>& arguments = {});
   // The window of `app` with this title once it exists and is on screen.
   std::optional<TopLevel> wait_until_shown(AppProcess& app, const std::string& title,
                                            std::chrono::milliseconds timeout = kStepTimeout);

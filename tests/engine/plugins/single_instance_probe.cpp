@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   if (std::string(argv[1]) == "--end-slowly") return end_slowly();
   AppBuilder builder;
   builder.plugin(gtk::make_single_instance_plugin_in(
-      argv[1], [](App& app, const std::vector<std::string>& args, const std::string& cwd) {
+      argv[1], [](App& app, const std::vector<std::string>& args, const std::string& cwd, const std::string&) {
         std::string joined;
         for (std::size_t i = 1; i < args.size(); ++i) joined += (i > 1 ? "|" : "") + args[i];
         say("args=" + joined + " cwd=" + cwd);
