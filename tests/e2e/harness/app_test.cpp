@@ -107,6 +107,7 @@ AppProcess& AppTest::launch(Build build, const std::vector<std::string>& argumen
   if (build == Build::StartHidden) executable = TOVI_E2E_APP_START_HIDDEN;
   if (build == Build::MultiWindow) executable = TOVI_E2E_APP_MULTI_WINDOW;
   if (build == Build::NewWindow) executable = TOVI_E2E_APP_NEW_WINDOW;
+  if (build == Build::Shortcut) executable = TOVI_E2E_APP_SHORTCUT;
   return launch(std::filesystem::path(executable), arguments);
 }
 

@@ -26,6 +26,7 @@ enum class Build {
   StartHidden,  // tests/e2e/tovi.start-hidden.json: the tray on and start_to_tray
   MultiWindow,  // tests/e2e/tovi.multi-window.json: the tray on and multi_window
   NewWindow,    // tests/e2e/tovi.new-window.json: the tray on and new_window
+  Shortcut,     // tests/e2e/tovi.shortcut.json: the tray on and the activation shortcut Ctrl+Alt+J
 };
 
 // Bounds of the waits: a cold engine start on a busy machine, and one step after it.
