@@ -65,6 +65,12 @@ class App {
   // Hands an address to the desktop's default handler for it.
   virtual Status<> open_uri(const std::string& uri) = 0;
 
+  // A later launch handed over its startup-notification id or activation token. With a window, that
+  // window answers the launch: its next show or focus counts as the launch's (the desktop lets it
+  // take focus), and the launch's busy feedback ends once it is on screen, at once when it already
+  // is. Without a window the feedback just ends.
+  virtual void answer_launch(const std::string& token, const WindowHandle& window) = 0;
+
   // Ends the event loop; run() then returns `code` after the Exit event. While a loop of its own
   // runs inside the event loop (a dialog's), the Exit event comes at once and the process ends
   // with `code`.

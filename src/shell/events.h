@@ -16,6 +16,10 @@ enum class RunEventKind {
   Ready,          // after the setup hook succeeded
   ExitRequested,  // the last window went away, or exit() was called
   Exit,           // the loop has ended; clean-up follows the handler
+  // The session or a user asked the process to end (SIGTERM, SIGINT or SIGHUP). The handler decides
+  // how the application ends (App::exit); when it has not called exit, the shell ends it with 0. A
+  // second such signal ends the process at once.
+  TerminationRequested,
 };
 
 struct RunEvent {
@@ -44,6 +48,11 @@ enum class PageLoadPhase { Started, Finished };
 struct PageLoadEvent {
   std::string url;
   PageLoadPhase phase = PageLoadPhase::Started;
+  // For Finished: the load ended in a network error (the page shown is the engine's error page).
+  // A load the user stopped, or one that became a download, is not a failure.
+  bool failed = false;
+  // For Finished: the HTTP status of the page's response; 0 without one.
+  int http_status = 0;
 };
 
 // A download the engine starts by itself. For Requested the hook may replace `destination`.

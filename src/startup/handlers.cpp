@@ -46,17 +46,18 @@ shell::WindowEventHandler make_window_event_handler(VisibilityHandledFlag visibi
   };
 }
 
-shell::RunEventHandler make_run_event_handler(bool remember_last_url) {
-  return [remember_last_url](shell::App& app, const shell::RunEvent& event) {
-    handle_run_event(app, event, remember_last_url);
+shell::RunEventHandler make_run_event_handler(bool remember_last_url, bool fullscreen) {
+  return [remember_last_url, fullscreen](shell::App& app, const shell::RunEvent& event) {
+    handle_run_event(app, event, remember_last_url, fullscreen);
   };
 }
 
 shell::SecondInstanceHandler make_second_instance_callback(VisibilityHandledFlag visibility_handled, bool multi_window) {
   // The later launch's arguments and working directory are not used.
   return [visibility_handled = std::move(visibility_handled), multi_window](
-             shell::App& app, const std::vector<std::string>&, const std::string&) {
-    handle_second_instance(app, visibility_handled, multi_window);
+             shell::App& app, const std::vector<std::string>&, const std::string&,
+             const std::string& activation_token) {
+    handle_second_instance(app, visibility_handled, multi_window, activation_token);
   };
 }
 

@@ -37,7 +37,7 @@ shell::CommandHandler make_command_handler();
 shell::SetupHook make_setup_hook(SetupCaptures captures);
 shell::WindowEventHandler make_window_event_handler(VisibilityHandledFlag visibility_handled, bool remember_last_url,
                                                     bool hide_on_close);
-shell::RunEventHandler make_run_event_handler(bool remember_last_url);
+shell::RunEventHandler make_run_event_handler(bool remember_last_url, bool fullscreen);
 shell::SecondInstanceHandler make_second_instance_callback(VisibilityHandledFlag visibility_handled, bool multi_window);
 
 }  // namespace tovi::startup

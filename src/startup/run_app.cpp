@@ -91,7 +91,7 @@ void run_app(const Startup& startup) {
   }
 
   // The event loop; it returns only when the application ends.
-  int code = app.value()->run(make_run_event_handler(flags.remember_last_url));
+  int code = app.value()->run(make_run_event_handler(flags.remember_last_url, flags.fullscreen));
   app.value().reset();
   std::fflush(nullptr);
   std::exit(code);

@@ -34,6 +34,10 @@ std::optional<uint16_t> Url::default_port(std::string_view scheme) {
   return static_cast<uint16_t>(port);
 }
 
+std::string Url::href_without_credentials() const {
+  return href_.substr(0, username_begin_) + href_.substr(host_begin_);
+}
+
 std::string Url::protocol() const { return href_.substr(0, scheme_end_ + 1); }
 
 std::string_view Url::scheme() const { return std::string_view(href_).substr(0, scheme_end_); }

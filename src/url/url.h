@@ -25,6 +25,7 @@ class Url {
   static std::optional<uint16_t> default_port(std::string_view scheme);
 
   const std::string& href() const { return href_; }  // the serialisation
+  std::string href_without_credentials() const;      // the same without user name and password
   std::string protocol() const;                       // "https:"
   std::string_view scheme() const;                    // "https"
   std::string_view username() const;

@@ -116,6 +116,21 @@ TEST(UrlAccessors, EmptyQueryAndFragmentDifferFromAbsentOnes) {
   EXPECT_EQ(full->password(), "pw");
 }
 
+TEST(UrlAccessors, SerialisationWithoutCredentials) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://u:pw@h:8443/p?a=1#top", "https://h:8443/p?a=1#top"},
+      {"http://user@h/", "http://h/"},
+      {"http://:secret@h/x", "http://h/x"},
+      {"https://h/p@q", "https://h/p@q"},
+      {"mailto:someone@example.com", "mailto:someone@example.com"},
+  };
+  for (const auto& [input, expected] : cases) {
+    const auto parsed = Url::parse(input);
+    ASSERT_TRUE(parsed) << input;
+    EXPECT_EQ(parsed->href_without_credentials(), expected) << input;
+  }
+}
+
 // Callers hand in bytes; bytes that are not UTF-8 become U+FFFD, as a browser's string conversion does,
 // so the output is always valid UTF-8 / ASCII.
 TEST(UrlInput, InvalidUtf8BecomesReplacementCharacters) {

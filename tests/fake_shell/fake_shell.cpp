@@ -364,6 +364,11 @@ Status<> FakeApp::open_uri(const std::string& uri) {
   return Ok{};
 }
 
+void FakeApp::answer_launch(const std::string& token, const WindowHandle& window) {
+  answered_launches.emplace_back(token, window ? window->label() : std::string());
+  if (auto answering = window ? fake_window(window->label()) : nullptr) answering->log.push_back("answer_launch " + token);
+}
+
 void FakeApp::exit(int code) {
   if (exit_code) return;
   exit_code = code;

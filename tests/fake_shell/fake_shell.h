@@ -19,6 +19,7 @@
 #include "shell/app.h"
 #include "shell/app_builder.h"
 #include "shell/invoke_router.h"
+#include "shell/window_state.h"
 
 namespace tovi::shell::fake {
 
@@ -163,6 +164,7 @@ class FakeApp : public App {
   TrayHandle remove_tray(std::string_view id) override;
   TrayHandle tray(std::string_view id) const override;
   Status<> open_uri(const std::string& uri) override;
+  void answer_launch(const std::string& token, const WindowHandle& window) override;
   void exit(int code) override;
   Executor& executor() override { return executor_; }
   const std::string& identifier() const override { return identifier_value; }
@@ -208,6 +210,8 @@ class FakeApp : public App {
   std::function<Status<>(const permissions::Capability&)> on_add_capability;
   std::size_t capabilities_added = 0;
   std::vector<std::string> opened_uris;
+  // Each answered launch: its token and the window that answers it ("" for none).
+  std::vector<std::pair<std::string, std::string>> answered_launches;
   std::optional<int> exit_code;
   std::vector<RunEventKind> run_events;
   std::vector<std::string> plugin_order() const;
@@ -244,6 +248,18 @@ class FakeApp : public App {
   std::vector<std::shared_ptr<FakeTray>> trays_;
   std::size_t tray_counter_ = 0;
   RunEventHandler run_handler_;
+};
+
+// A window-state plugin that records the property sets it is asked to save with.
+class RecordingWindowState : public WindowStatePlugin {
+ public:
+  Status<> save_window_state(App&, std::uint32_t flags) override {
+    saved.push_back(flags);
+    if (fail) return unexpected(std::string("disk full"));
+    return Ok{};
+  }
+  std::vector<std::uint32_t> saved;
+  bool fail = false;
 };
 
 // Builds FakeApps as the real backend does: identifier and default window icon from the context,

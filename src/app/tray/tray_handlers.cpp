@@ -1,7 +1,7 @@
 #include "app/tray/tray_handlers.h"
 
+#include "app/window/quit_application.h"
 #include "app/window/window_operations.h"
-#include "shell/window_state.h"
 
 namespace tovi::app {
 
@@ -16,11 +16,7 @@ void handle_tray_menu_event(shell::App& app, const shell::MenuEvent& event, cons
     handled->store(true);
     show_all_windows(app);
   } else if (event.id == kTrayQuitItem) {
-    // A failed save must not keep the user from quitting.
-    if (auto plugin = std::dynamic_pointer_cast<shell::WindowStatePlugin>(app.plugin(shell::WindowStatePlugin::kName))) {
-      (void)plugin->save_window_state(app, quit_window_state_flags(fullscreen));
-    }
-    app.exit(0);
+    quit_application(app, fullscreen);
   }
 }
 

@@ -24,12 +24,8 @@ inline constexpr std::string_view kTrayHideItem = "hide_app";
 inline constexpr std::string_view kTrayShowItem = "show_app";
 inline constexpr std::string_view kTrayQuitItem = "quit";
 
-// Window properties saved on "Quit": size, position, maximized, visible and decorations, and the
-// fullscreen state too for a fullscreen configuration (31 or 63).
-constexpr std::uint32_t quit_window_state_flags(bool fullscreen) { return fullscreen ? 63u : 31u; }
-
-// "New Window" opens a further window; "Hide" and "Show" act on all windows; "Quit" saves the
-// window state and ends the application with 0. Other identifiers are ignored.
+// "New Window" opens a further window; "Hide" and "Show" act on all windows; "Quit" ends the
+// application as quit_application does. Other identifiers are ignored.
 void handle_tray_menu_event(shell::App& app, const shell::MenuEvent& event, const VisibilityHandledFlag& handled,
                             bool fullscreen);
 

@@ -3,24 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "fake_shell.h"
-#include "shell/window_state.h"
 
 namespace tovi::app {
 namespace {
 
 using shell::fake::FakeApp;
+using shell::fake::RecordingWindowState;
 using namespace std::chrono_literals;
-
-class RecordingWindowState : public shell::WindowStatePlugin {
- public:
-  Status<> save_window_state(shell::App&, std::uint32_t flags) override {
-    saved.push_back(flags);
-    if (fail) return unexpected(std::string("disk full"));
-    return Ok{};
-  }
-  std::vector<std::uint32_t> saved;
-  bool fail = false;
-};
 
 class TrayHandlersTest : public ::testing::Test {
  protected:

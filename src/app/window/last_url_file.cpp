@@ -50,4 +50,9 @@ Status<> write_last_url_file(const std::filesystem::path& path, std::string_view
   return util::write_file_atomically(path, address);
 }
 
+Status<> remove_last_url_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return unexpected(system_error_text(path, errno));
+  return Ok{};
+}
+
 }  // namespace tovi::app

@@ -23,4 +23,7 @@ Result<std::optional<std::string>> read_last_url_file(const std::filesystem::pat
 // or the new address, never a part of one.
 Status<> write_last_url_file(const std::filesystem::path& path, std::string_view address);
 
+// Removes the file, so that no address is restored; a file that is not there is no error.
+Status<> remove_last_url_file(const std::filesystem::path& path);
+
 }  // namespace tovi::app

@@ -10,6 +10,7 @@
 
 #include "app/state/multi_window_state.h"
 #include "app/window/last_url_file.h"
+#include "app/window/main_page_load.h"
 #include "app/window/web_view_window.h"
 #include "app/window/window_settings.h"
 #include "resources/embedded.h"
@@ -51,7 +52,11 @@ void save_last_url(shell::App& app) {
   }
   const auto address = url::Url::parse(*current);
   if (!address || (address->scheme() != "http" && address->scheme() != "https")) return;
-  const auto written = write_last_url_file(*folder / kLastUrlFileName, address->href());
+  const auto file = *folder / kLastUrlFileName;
+  // An address that failed to load would fail again at every start: the next start opens the
+  // configured address instead.
+  const auto written = main_page_load_failed(app) ? remove_last_url_file(file)
+                                                  : write_last_url_file(file, address->href_without_credentials());
   if (!written.ok()) util::print_diagnostic("Could not save the last URL: " + written.error());
 }
 

@@ -10,7 +10,9 @@
 
 namespace tovi::app {
 
-// Writes the main window's current http(s) address to "last-url.txt" in the application data folder.
+// Writes the main window's current http(s) address, without user name and password, to
+// "last-url.txt" in the application data folder; when the page failed to load, the file is removed
+// instead.
 void save_last_url(shell::App& app);
 
 // Sets the application's default window icon, then the icon built into the executable.

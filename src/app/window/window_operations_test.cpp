@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/state/multi_window_state.h"
+#include "app/window/main_page_load.h"
 #include "app/window/web_view_events.h"
 #include "fake_shell.h"
 #include "resources/embedded.h"
@@ -79,6 +80,58 @@ TEST_F(WindowOperations, SaveLastUrlKeepsOnlyHttpAddresses) {
   save_last_url(app_);
   EXPECT_EQ(last_url_content(), "https://app.example/inbox#thread");
 }
+
+TEST_F(WindowOperations, SaveLastUrlLeavesUserNameAndPasswordOut) {
+  add_window("tovi", true)->current_url = "https://user:secret@app.example:8443/inbox?q=1#top";
+  save_last_url(app_);
+  EXPECT_EQ(last_url_content(), "https://app.example:8443/inbox?q=1#top");
+}
+
+// An address whose load failed is not kept to restore, whatever was saved before; the next good
+// load of the main window is saved again. A further window's loads do not count.
+struct MainPageLoadCase {
+  const char* name;
+  shell::PageLoadEvent event;
+  bool kept;
+};
+
+class SaveLastUrlAfterALoad : public WindowOperations, public testing::WithParamInterface<MainPageLoadCase> {};
+
+TEST_P(SaveLastUrlAfterALoad, KeepsOnlyAddressesThatLoaded) {
+  const auto main = add_window("tovi", true);
+  const auto further = add_window("tovi-1", true);
+  main->current_url = "https://app.example/earlier";
+  save_last_url(app_);
+
+  shell::PageLoadEvent event = GetParam().event;
+  event.url = main->current_url = "https://app.example/now";
+  note_main_page_load(app_, main, event);
+  save_last_url(app_);
+  if (GetParam().kept) {
+    EXPECT_EQ(last_url_content(), "https://app.example/now");
+  } else {
+    EXPECT_FALSE(fs::exists(last_url_file()));
+  }
+
+  const shell::PageLoadEvent failed_elsewhere{"https://app.example/x", shell::PageLoadPhase::Finished, true, 0};
+  note_main_page_load(app_, further, failed_elsewhere);
+  note_main_page_load(app_, main, {main->current_url, shell::PageLoadPhase::Finished, false, 200});
+  save_last_url(app_);
+  EXPECT_EQ(last_url_content(), "https://app.example/now");
+}
+
+using Phase = shell::PageLoadPhase;
+INSTANTIATE_TEST_SUITE_P(
+    Loads, SaveLastUrlAfterALoad,
+    testing::Values(MainPageLoadCase{"Ok", {"", Phase::Finished, false, 200}, true},
+                    MainPageLoadCase{"NotModified", {"", Phase::Finished, false, 304}, true},
+                    MainPageLoadCase{"NoHttpResponse", {"", Phase::Finished, false, 0}, true},
+                    MainPageLoadCase{"StillLoading", {"", Phase::Started, false, 0}, true},
+                    MainPageLoadCase{"NetworkError", {"", Phase::Finished, true, 0}, false},
+                    MainPageLoadCase{"NotFound", {"", Phase::Finished, false, 404}, false},
+                    MainPageLoadCase{"UriTooLong", {"", Phase::Finished, false, 414}, false},
+                    MainPageLoadCase{"ServerError", {"", Phase::Finished, false, 503}, false}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(WindowOperations, SaveLastUrlWithoutDataFolderWritesNothing) {
   add_window("tovi", true)->current_url = "https://app.example/";

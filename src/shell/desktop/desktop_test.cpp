@@ -149,6 +149,22 @@ TEST(SecondLaunchMessage, RoundTripsArgumentsThatAreNotText) {
   EXPECT_EQ(*decoded, launch);
 }
 
+// A launch without a token is sent as earlier versions sent it; the token follows the folder.
+TEST(SecondLaunchMessage, CarriesTheActivationTokenOnlyWhenThereIsOne) {
+  const SecondLaunch without{{"tovi"}, "/home"};
+  SecondLaunch with = without;
+  with.activation_token = "launcher-7_TIME99";
+  const std::string plain = encode_second_launch(without).value();
+  const std::string tagged = encode_second_launch(with).value();
+  EXPECT_EQ(plain, std::string("\0\0\0\x15\0\0\0\x01\0\0\0\x04tovi\0\0\0\x05/home", 25));
+  EXPECT_EQ(tagged.substr(4), plain.substr(4) + std::string("\0\0\0\x11", 4) + with.activation_token);
+  for (const auto& [encoded, launch] : {std::pair{plain, without}, std::pair{tagged, with}}) {
+    auto decoded = decode_second_launch(std::string_view(encoded).substr(4));
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(*decoded, launch);
+  }
+}
+
 TEST(SecondLaunchMessage, RefusesBodiesThatDoNotAddUp) {
   const std::string good = *encode_second_launch(SecondLaunch{{"a", "bc"}, "/d"});
   const std::string body = good.substr(4);
@@ -307,6 +323,30 @@ TEST_F(Listener, TakesItsPathBackAndRemovesOnlyItsOwnSocket) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(socket_)));
 }
 
+// Another process's socket at the path (put there after this listener last looked) is not this
+// listener's to remove when it stops.
+TEST(ListenerShutdown, LeavesASocketThatIsNotItsOwn) {
+  TempFolder temp;
+  const fs::path path = temp.path() / "instance.sock";
+  auto listener = SecondLaunchListener::start(path, [](SecondLaunch) {},
+                                              ListenerLimits{std::chrono::milliseconds(400), 4, std::chrono::hours(1)});
+  ASSERT_TRUE(listener.ok()) << listener.error();
+
+  ASSERT_TRUE(fs::remove(path));
+  const int foreign = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(::bind(foreign, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  struct stat planted {};
+  ASSERT_EQ(::lstat(path.c_str(), &planted), 0);
+
+  listener->reset();
+  struct stat after {};
+  EXPECT_EQ(::lstat(path.c_str(), &after), 0) << "the foreign socket was removed";
+  EXPECT_EQ(after.st_ino, planted.st_ino);
+  ::close(foreign);
+}
 
 // ---- private folder ----
 

@@ -70,12 +70,16 @@ std::string describe(const RenderingChoice& choice) {
 }
 
 const RenderingChoice& machine_rendering() {
-  static const RenderingChoice choice = [] {
-    RenderingChoice made = choose_rendering(probe_rendering_facts());
-    util::print_diagnostic(describe(made));
-    return made;
-  }();
+  static const RenderingChoice choice = choose_rendering(probe_rendering_facts());
   return choice;
+}
+
+void report_machine_rendering() {
+  static const bool reported = [] {
+    util::print_diagnostic(describe(machine_rendering()));
+    return true;
+  }();
+  (void)reported;
 }
 
 }  // namespace tovi::shell::desktop

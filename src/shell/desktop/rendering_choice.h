@@ -33,7 +33,10 @@ RenderingFacts probe_rendering_facts(const std::filesystem::path& dri_folder = "
 // The one line that says what was chosen and why.
 std::string describe(const RenderingChoice& choice);
 
-// This machine's choice: probed and reported (one diagnostic line) on the first call.
+// This machine's choice, probed on the first call.
 const RenderingChoice& machine_rendering();
+// Says what was chosen, in one diagnostic line, the first time; only a process that goes on to
+// render calls it.
+void report_machine_rendering();
 
 }  // namespace tovi::shell::desktop

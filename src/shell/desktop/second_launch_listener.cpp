@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shell/desktop/instance_paths.h"
+#include "shell/desktop/unix_socket.h"
 #include "util/diagnostic.h"
 
 namespace tovi::shell::desktop {
@@ -38,12 +39,6 @@ constexpr int kBindAttempts = 4;
 constexpr std::size_t kLengthPrefix = 4;
 
 std::string failure(const std::filesystem::path& path, int error) { return path.string() + ": " + std::strerror(error); }
-
-bool peer_is_this_user(int fd) {
-  ucred peer{};
-  socklen_t length = sizeof peer;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
-}
 
 struct Connection {
   int fd;
@@ -104,11 +99,8 @@ SecondLaunchListener::~SecondLaunchListener() {
 }
 
 Status<> SecondLaunchListener::bind_path() {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string text = socket_path_.string();
-  if (text.size() >= sizeof address.sun_path) return unexpected(text + ": the path is too long for a socket");
-  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  auto address = unix_socket_address(socket_path_);
+  if (!address.ok()) return unexpected(address.error());
 
   std::string why;
   for (int attempt = 0; attempt < kBindAttempts; ++attempt) {
@@ -116,7 +108,7 @@ Status<> SecondLaunchListener::bind_path() {
     auto bound = std::make_unique<Bound>();
     bound->fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (bound->fd < 0) return unexpected(failure(socket_path_, errno));
-    if (::bind(bound->fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (::bind(bound->fd, reinterpret_cast<sockaddr*>(&*address), sizeof *address) != 0) {
       why = failure(socket_path_, errno);
       if (errno == EADDRINUSE) continue;  // taken again since it was cleared
       return unexpected(why);

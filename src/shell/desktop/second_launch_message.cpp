@@ -50,6 +50,7 @@ Result<std::string> encode_second_launch(const SecondLaunch& launch) {
   if (launch.args.size() > kMaxSecondLaunchArgs) return unexpected(std::string("too many arguments"));
   std::size_t size = 4 + 4 + launch.cwd.size();
   for (const auto& arg : launch.args) size += 4 + arg.size();
+  if (!launch.activation_token.empty()) size += 4 + launch.activation_token.size();
   if (size > kMaxSecondLaunchBody) return unexpected(std::string("the arguments are too long"));
   std::string body;
   body.reserve(size + 4);
@@ -57,6 +58,7 @@ Result<std::string> encode_second_launch(const SecondLaunch& launch) {
   append_u32(body, static_cast<std::uint32_t>(launch.args.size()));
   for (const auto& arg : launch.args) append_bytes(body, arg);
   append_bytes(body, launch.cwd);
+  if (!launch.activation_token.empty()) append_bytes(body, launch.activation_token);
   return body;
 }
 
@@ -73,8 +75,13 @@ Result<SecondLaunch> decode_second_launch(std::string_view body) {
     launch.args.push_back(std::move(*arg));
   }
   auto cwd = reader.bytes();
-  if (!cwd || !reader.at_end()) return unexpected(malformed);
+  if (!cwd) return unexpected(malformed);
   launch.cwd = std::move(*cwd);
+  if (!reader.at_end()) {
+    auto token = reader.bytes();
+    if (!token || !reader.at_end()) return unexpected(malformed);
+    launch.activation_token = std::move(*token);
+  }
   return launch;
 }
 

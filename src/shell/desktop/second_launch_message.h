@@ -1,8 +1,11 @@
 // What a later launch sends to the running instance over the single-instance socket: its
 // command-line arguments and working directory, as length-prefixed byte strings (arguments need not
-// be UTF-8). All numbers are 32-bit, big-endian:
+// be UTF-8), and the launch's activation token when it has one. All numbers are 32-bit, big-endian:
 //   total length of what follows | argument count | (length, bytes) per argument | length, bytes of the folder
-// Free of GTK and sockets, so it reads and tests on its own.
+//   [| length, bytes of the activation token]
+// The token comes last and only when there is one, so a launch without one sends what earlier
+// versions sent; an earlier version refuses a message with one as malformed (the sender then sends
+// it again without). Free of GTK and sockets, so it reads and tests on its own.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +21,8 @@ namespace tovi::shell::desktop {
 struct SecondLaunch {
   std::vector<std::string> args;
   std::string cwd;
+  // The desktop's startup-notification id or activation token of the launch; empty when none.
+  std::string activation_token{};
   bool operator==(const SecondLaunch&) const = default;
 };
 

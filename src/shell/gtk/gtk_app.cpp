@@ -7,6 +7,7 @@
 #include "shell/gtk/glib_ownership.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/start_up_memory.h"
+#include "shell/gtk/termination_signals.h"
 #include "url/url.h"
 
 namespace tovi::shell::gtk {
@@ -323,6 +324,18 @@ void GtkApp::run_setup() {
   emit_run_event(RunEvent{RunEventKind::Ready, 0});
 }
 
+void GtkApp::answer_launch(const std::string& token, const WindowHandle& window) {
+  executor_.call_on_main([&] {
+    // GTK ends the launch's feedback when the window maps (at once when it is mapped already).
+    auto* gtk_window = static_cast<GtkWebWindow*>(window.get());
+    if (gtk_window && !gtk_window->closed()) {
+      gtk_window_set_startup_id(gtk_window->gtk_window(), token.c_str());
+    } else {
+      gdk_notify_startup_complete_with_id(token.c_str());
+    }
+  });
+}
+
 void GtkApp::exit(int code) {
   if (exiting_.exchange(true)) return;
   executor_.call_on_main([&] {
@@ -362,6 +375,11 @@ int GtkApp::run(RunEventHandler on_run_event) {
   run_handler_ = std::move(on_run_event);
   // The setup step runs as the loop's first piece of work, so its timers and tasks find a loop.
   executor_.post_to_main([this] { run_setup(); });
+  // The application decides how a termination signal ends it; one that does not ends with 0.
+  TerminationSignals termination_signals([this](int) {
+    emit_run_event(RunEvent{RunEventKind::TerminationRequested, 0});
+    exit(0);
+  });
   loop_running_ = true;
   if (!exiting_) gtk_main();
   loop_running_ = false;

@@ -42,6 +42,7 @@ class GtkApp : public App {
   TrayHandle remove_tray(std::string_view id) override;
   TrayHandle tray(std::string_view id) const override;
   Status<> open_uri(const std::string& uri) override;
+  void answer_launch(const std::string& token, const WindowHandle& window) override;
   void exit(int code) override;
   Executor& executor() override { return executor_; }
   GlibExecutor& glib_executor() { return executor_; }

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "shell/context/app_context.h"
+#include "shell/desktop/rendering_choice.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/toolkit_gl.h"
 
@@ -18,7 +19,9 @@ Result<std::shared_ptr<App>> GtkBackend::build(AppBuilder builder, AppContext&& 
   if (!gtk_init_check(nullptr, nullptr)) return unexpected(std::string("cannot open a display for GTK"));
   if (!name.empty()) gdk_set_program_class(name.c_str());
   auto app = std::make_shared<GtkApp>(std::move(builder), std::move(context));
+  // A later launch has handed over and ended inside finish_build by now: it renders nothing.
   if (auto finished = app->finish_build(); !finished.ok()) return unexpected(finished.error());
+  desktop::report_machine_rendering();
   return std::shared_ptr<App>(app);
 }
 

@@ -5,6 +5,7 @@
 
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/gtk/page_load_outcome.h"
 #include "util/diagnostic.h"
 
 namespace tovi::shell::gtk {
@@ -53,6 +54,7 @@ void GtkWebWindow::connect_signals() {
            {"focus-in-event", G_CALLBACK(on_focus_in_event)},
            {"focus-out-event", G_CALLBACK(on_focus_out_event)}},
           window_signals_);
+  watch_load_failures(view_);
   connect(view_,
           {{"load-changed", G_CALLBACK(on_load_changed)},
            {"create", G_CALLBACK(on_create)},
@@ -124,8 +126,7 @@ void GtkWebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
     return;
   }
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
-  const auto phase = event == WEBKIT_LOAD_FINISHED ? PageLoadPhase::Finished : PageLoadPhase::Started;
-  window->app_.on_page_load(window->shared_from_this(), PageLoadEvent{uri ? uri : "", phase});
+  window->app_.on_page_load(window->shared_from_this(), page_load_event(view, event));
 }
 
 // A page opened a window: the new window's view, tied to this one, or none to refuse.

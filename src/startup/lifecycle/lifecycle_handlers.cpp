@@ -1,6 +1,7 @@
 #include "startup/lifecycle/lifecycle_handlers.h"
 
 #include "app/downloads/download_transfers.h"
+#include "app/window/quit_application.h"
 #include "app/window/window_operations.h"
 #include "app/window/window_settings.h"
 #include "startup/lifecycle/main_window_visibility.h"
@@ -18,19 +19,25 @@ void handle_window_event(shell::App& app, const shell::WindowHandle& window, she
   event.prevent_close();
 }
 
-void handle_run_event(shell::App& app, const shell::RunEvent& event, bool remember_last_url) {
+void handle_run_event(shell::App& app, const shell::RunEvent& event, bool remember_last_url, bool fullscreen) {
+  // A termination signal ends the session as the user's Quit does: nothing of it is lost.
+  if (event.kind == shell::RunEventKind::TerminationRequested) app::quit_application(app, fullscreen);
   if (event.kind != shell::RunEventKind::Exit) return;
   if (remember_last_url) app::save_last_url(app);
   // Nothing may keep the process waiting for a server: downloads in flight end here.
   app::shutdown_downloads(app);
 }
 
-void handle_second_instance(shell::App& app, const VisibilityHandledFlag& visibility_handled, bool multi_window) {
+void handle_second_instance(shell::App& app, const VisibilityHandledFlag& visibility_handled, bool multi_window,
+                            const std::string& activation_token) {
+  const shell::WindowHandle main = multi_window ? nullptr : app.get_window(app::kMainWindowLabel);
+  // The launcher shows the launch as busy until it is answered: by the main window coming forward,
+  // else at once (a further window takes a while to build; none comes without a main window).
+  if (!activation_token.empty()) app.answer_launch(activation_token, main);
   if (multi_window) {
     app::spawn_new_window(app);
     return;
   }
-  const shell::WindowHandle main = app.get_window(app::kMainWindowLabel);
   if (!main) return;
   visibility_handled->store(true);
   (void)main->unminimize();

@@ -17,12 +17,14 @@ namespace tovi::startup {
 void handle_window_event(shell::App& app, const shell::WindowHandle& window, shell::WindowEvent& event,
                          const VisibilityHandledFlag& visibility_handled, bool remember_last_url, bool hide_on_close);
 
-// The exit event saves the main window's address once more (when remembered) and ends the
-// downloads in flight.
-void handle_run_event(shell::App& app, const shell::RunEvent& event, bool remember_last_url);
+// A termination signal quits as the tray's "Quit" does (window state saved, exit code 0). The exit
+// event saves the main window's address once more (when remembered) and ends the downloads in flight.
+void handle_run_event(shell::App& app, const shell::RunEvent& event, bool remember_last_url, bool fullscreen);
 
 // With multi_window a second launch opens a further window; otherwise it brings the main window
-// forward, when there still is one. The launch's arguments and folder are not used.
-void handle_second_instance(shell::App& app, const VisibilityHandledFlag& visibility_handled, bool multi_window);
+// forward, when there still is one, as the answer to the launch's activation token. The launch's
+// arguments and folder are not used.
+void handle_second_instance(shell::App& app, const VisibilityHandledFlag& visibility_handled, bool multi_window,
+                            const std::string& activation_token);
 
 }  // namespace tovi::startup

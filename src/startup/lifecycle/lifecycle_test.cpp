@@ -36,6 +36,7 @@ class LifecycleTest : public ::testing::Test {
     builder.on_window_event([this, options](shell::App& a, const shell::WindowHandle& w, shell::WindowEvent& e) {
       handle_window_event(a, w, e, handled, options.remember_last_url, options.hide_on_close);
     });
+    builder.plugin(window_state);
     app = std::make_unique<FakeApp>(std::move(builder));
     app->data_home_value = data.path();
     for (const char* label : {"tovi", "tovi-1"}) {
@@ -55,6 +56,7 @@ class LifecycleTest : public ::testing::Test {
   std::string read_last_url() const { return util::read_file_for_tests(last_url_file()); }
 
   util::TempDirForTests data;
+  std::shared_ptr<shell::fake::RecordingWindowState> window_state = std::make_shared<shell::fake::RecordingWindowState>();
   VisibilityHandledFlag handled = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<FakeApp> app;
 };
@@ -192,13 +194,29 @@ TEST_F(LifecycleTest, ExitEventSavesOnlyWhenRemembered) {
   start();
   window("tovi").current_url = "https://app.example.com/saved-on-exit";
   for (auto kind : {shell::RunEventKind::Ready, shell::RunEventKind::ExitRequested}) {
-    handle_run_event(*app, {kind, 0}, true);
+    handle_run_event(*app, {kind, 0}, true, false);
   }
-  handle_run_event(*app, {shell::RunEventKind::Exit, 0}, false);
+  handle_run_event(*app, {shell::RunEventKind::Exit, 0}, false, false);
   EXPECT_FALSE(std::filesystem::exists(last_url_file()));
 
-  handle_run_event(*app, {shell::RunEventKind::Exit, 0}, true);
+  handle_run_event(*app, {shell::RunEventKind::Exit, 0}, true, false);
   EXPECT_EQ(read_last_url(), "https://app.example.com/saved-on-exit");
+}
+
+// SIGTERM, SIGINT or SIGHUP: the window state is saved with the quit set, the application ends
+// with 0 and its exit event still saves the address.
+TEST_F(LifecycleTest, ATerminationSignalQuitsAsTheTrayDoes) {
+  for (const bool fullscreen : {false, true}) {
+    start();
+    window("tovi").current_url = "https://app.example.com/where-the-user-was";
+    auto on_run_event = [fullscreen](shell::App& a, const shell::RunEvent& e) { handle_run_event(a, e, true, fullscreen); };
+    app->run(on_run_event);
+    on_run_event(*app, {shell::RunEventKind::TerminationRequested, 0});
+    EXPECT_EQ(app->exit_code, 0);
+    EXPECT_EQ(app->run_events.back(), shell::RunEventKind::Exit);
+    EXPECT_EQ(read_last_url(), "https://app.example.com/where-the-user-was");
+  }
+  EXPECT_EQ(window_state->saved, (std::vector<std::uint32_t>{31, 63}));
 }
 
 // A transfer the exit finds (or one started after it) ends at once, as cancelled.
@@ -210,10 +228,10 @@ TEST_F(LifecycleTest, ExitEventEndsTheDownloads) {
     void on_end(const app::TransferEnd& end) override { ended = end.kind; }
     std::optional<app::TransferEnd::Kind> ended;
   };
-  handle_run_event(*app, {shell::RunEventKind::ExitRequested, 0}, false);
+  handle_run_event(*app, {shell::RunEventKind::ExitRequested, 0}, false, false);
   auto loop = app::download_transfers(*app)->loop();
   ASSERT_TRUE(loop.ok());
-  handle_run_event(*app, {shell::RunEventKind::Exit, 0}, false);
+  handle_run_event(*app, {shell::RunEventKind::Exit, 0}, false, false);
   auto sink = std::make_shared<Sink>();
   (*loop)->start({"http://127.0.0.1:9/", {}}, sink);
   EXPECT_EQ(sink->ended, app::TransferEnd::Kind::Cancelled);
@@ -223,7 +241,7 @@ TEST_F(LifecycleTest, SecondLaunchBringsTheMainWindowForward) {
   start();
   auto& main = window("tovi");
   main.minimized = true;
-  handle_second_instance(*app, handled, false);
+  handle_second_instance(*app, handled, false, "");
   EXPECT_TRUE(handled->load());
   EXPECT_FALSE(main.minimized);
   EXPECT_TRUE(main.visible);
@@ -236,9 +254,31 @@ TEST_F(LifecycleTest, SecondLaunchBringsTheMainWindowForward) {
 TEST_F(LifecycleTest, SecondLaunchWithoutAMainWindowDoesNothing) {
   start();
   ASSERT_TRUE(app->request_close("tovi"));
-  handle_second_instance(*app, handled, false);
+  handle_second_instance(*app, handled, false, "");
   EXPECT_FALSE(handled->load());
   EXPECT_TRUE(window("tovi-1").log.empty());
+}
+
+// A launch with a token is answered by the window that comes forward, before it is shown, or at
+// once when none does; a launch without one needs no answer.
+TEST_F(LifecycleTest, SecondLaunchAnswersItsActivationToken) {
+  using Answers = std::vector<std::pair<std::string, std::string>>;
+  start();
+  handle_second_instance(*app, handled, false, "");
+  EXPECT_TRUE(app->answered_launches.empty());
+
+  window("tovi").log.clear();
+  handle_second_instance(*app, handled, false, "launcher-1_TIME42");
+  EXPECT_EQ(app->answered_launches, (Answers{{"launcher-1_TIME42", "tovi"}}));
+  ASSERT_FALSE(window("tovi").log.empty());
+  EXPECT_EQ(window("tovi").log.front(), "answer_launch launcher-1_TIME42");
+  EXPECT_TRUE(window("tovi").visible);
+
+  handle_second_instance(*app, handled, true, "launcher-2");
+  ASSERT_TRUE(app->request_close("tovi"));
+  handle_second_instance(*app, handled, false, "launcher-3");
+  EXPECT_EQ(app->answered_launches,
+            (Answers{{"launcher-1_TIME42", "tovi"}, {"launcher-2", ""}, {"launcher-3", ""}}));
 }
 
 }  // namespace

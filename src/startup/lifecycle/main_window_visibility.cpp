@@ -1,5 +1,6 @@
 #include "startup/lifecycle/main_window_visibility.h"
 
+#include "app/window/main_page_load.h"
 #include "app/window/window_operations.h"
 #include "app/window/window_settings.h"
 #include "url/url.h"
@@ -35,6 +36,7 @@ void hide_window_after_close(shell::Window& window) {
 
 void handle_page_load(shell::App& app, const shell::WindowHandle& window, const shell::PageLoadEvent& event,
                       const VisibilityHandledFlag& visibility_handled, bool start_hidden) {
+  app::note_main_page_load(app, window, event);
   if (event.phase != shell::PageLoadPhase::Finished) return;
   // Blank and other internal pages never show a window.
   if (const auto address = url::Url::parse(event.url); address && address->scheme() == "about") return;

@@ -28,7 +28,8 @@ void reveal_window(shell::App& app, shell::Window& window);
 void hide_window_after_close(shell::Window& window);
 
 // The page-load hook: a finished load (other than an "about:" page) shows the main window once,
-// unless it starts hidden, and shows a further window whenever it is hidden.
+// unless it starts hidden, and shows a further window whenever it is hidden. It also notes whether
+// the main window's page failed to load, for the last address.
 void handle_page_load(shell::App& app, const shell::WindowHandle& window, const shell::PageLoadEvent& event,
                       const VisibilityHandledFlag& visibility_handled, bool start_hidden);
 

@@ -26,7 +26,7 @@ std::vector<char*> as_argv(std::vector<std::string>& texts) {
 }  // namespace
 
 AppProcess::AppProcess(const std::filesystem::path& executable, const std::vector<std::string>& env,
-                       const std::filesystem::path& log_stem)
+                       const std::filesystem::path& log_stem, const std::vector<std::string>& arguments)
     : stdout_path_(log_stem.string() + ".stdout.log"), stderr_path_(log_stem.string() + ".stderr.log") {
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
@@ -39,6 +39,7 @@ AppProcess::AppProcess(const std::filesystem::path& executable, const std::vecto
   posix_spawnattr_setpgroup(&attributes, 0);
 
   std::vector<std::string> args = {executable.string()};
+  args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment = env;
   auto argv = as_argv(args);
   auto envp = as_argv(environment);

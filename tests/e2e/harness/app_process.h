@@ -15,9 +15,9 @@ namespace tovi::e2e {
 
 class AppProcess {
  public:
-  // Starts `executable` with exactly the environment `env` ("NAME=value" entries).
+  // Starts `executable` with `arguments` and exactly the environment `env` ("NAME=value" entries).
   AppProcess(const std::filesystem::path& executable, const std::vector<std::string>& env,
-             const std::filesystem::path& log_stem);
+             const std::filesystem::path& log_stem, const std::vector<std::string>& arguments = {});
   ~AppProcess();
   AppProcess(const AppProcess&) = delete;
   AppProcess& operator=(const AppProcess&) = delete;

@@ -107,18 +107,19 @@ void AppTest::start_window_manager() {
   window_manager_ = std::make_unique<WindowManager>(*display_, environment(), home_ / "openbox");
 }
 
-AppProcess& AppTest::launch(Build build) {
+AppProcess& AppTest::launch(Build build, const std::vector<std::string>& arguments) {
   const char* executable = TOVI_E2E_APP;
   if (build == Build::StartHidden) executable = TOVI_E2E_APP_START_HIDDEN;
   if (build == Build::MultiWindow) executable = TOVI_E2E_APP_MULTI_WINDOW;
   if (build == Build::NewWindow) executable = TOVI_E2E_APP_NEW_WINDOW;
   if (build == Build::CloseToTray) executable = TOVI_E2E_APP_CLOSE_TO_TRAY;
-  return launch(std::filesystem::path(executable));
+  if (build == Build::Shortcut) executable = TOVI_E2E_APP_SHORTCUT;
+  return launch(std::filesystem::path(executable), arguments);
 }
 
-AppProcess& AppTest::launch(const std::filesystem::path& executable) {
+AppProcess& AppTest::launch(const std::filesystem::path& executable, const std::vector<std::string>& arguments) {
   const auto log_stem = home_ / ("run-" + std::to_string(runs_.size() + 1));
-  runs_.push_back(std::make_unique<AppProcess>(executable, environment(), log_stem));
+  runs_.push_back(std::make_unique<AppProcess>(executable, environment(), log_stem, arguments));
   return *runs_.back();
 }
 

@@ -28,6 +28,7 @@ enum class Build {
   MultiWindow,  // tests/e2e/tovi.multi-window.json: the tray on and multi_window
   NewWindow,    // tests/e2e/tovi.new-window.json: the tray on and new_window
   CloseToTray,  // tests/e2e/tovi.close-to-tray.json: the tray on, hide_on_close, shortcut Ctrl+Shift+F9
+  Shortcut,     // tests/e2e/tovi.shortcut.json: the tray on and the activation shortcut Ctrl+Alt+J
 };
 
 // Bounds of the waits: a cold engine start on a busy machine, and one step after it.
@@ -45,8 +46,8 @@ class AppTest : public ::testing::Test {
   // Starts openbox on the display; it runs until the test ends, after every run of the executable.
   void start_window_manager();
   // Starts the executable for the temporary user; it runs until the test ends at the latest.
-  AppProcess& launch(Build build = Build::Standard);
-  AppProcess& launch(const std::filesystem::path& executable);
+  AppProcess& launch(Build build = Build::Standard, const std::vector<std::string>& arguments = {});
+  AppProcess& launch(const std::filesystem::path& executable, const std::vector<std::string>& arguments = {});
   // The window of `app` with this title once it exists and is on screen.
   std::optional<TopLevel> wait_until_shown(AppProcess& app, const std::string& title,
                                            std::chrono::milliseconds timeout = kStepTimeout);

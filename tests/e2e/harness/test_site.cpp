@@ -94,6 +94,11 @@ void TestSite::configure(httplib::Server& server, const std::filesystem::path& p
       response.set_content("<!doctype html><p>A frame</p>", "text/html; charset=utf-8");
     }
   });
+  server.Get("/failing", [this](const httplib::Request& request, httplib::Response& response) {
+    response.status = std::stoi(request.get_param_value("status"));
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(read_file(pages_ / "failing.html"), "text/html; charset=utf-8");
+  });
   server.Get("/held.png", [this](const httplib::Request&, httplib::Response& response) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return held_released_; });

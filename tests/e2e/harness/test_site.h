@@ -1,7 +1,8 @@
 // The local web site the application under test is configured to open: the pages of tests/e2e/site
 // served on the configured origin and on a second, foreign origin. Pages report what they saw with
 // GET /report?name=...&value=... on their own origin; the tests read the reports here. The first
-// report of a name counts.
+// report of a name counts. GET /failing?status=N answers with the page failing.html and the HTTP
+// status N, as a server's error page.
 #pragma once
 
 #include <httplib.h>

@@ -192,6 +192,8 @@ class Child {
     if (out_ >= 0) ::close(out_);
   }
 
+  pid_t pid() const { return pid_; }
+
   // The next line of output, or "" when none comes in time.
   std::string line(std::chrono::milliseconds limit = 10s) {
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -589,6 +591,21 @@ TEST_F(Plugins, GlobalShortcutBindsAndReportsPresses) {
   auto taken = (*plugin)->register_shortcut(Shortcut::make(shortcut_modifier::kControl | shortcut_modifier::kAlt, "KeyJ"));
   ASSERT_FALSE(taken.ok());
   EXPECT_NE(taken.error().find("<Control><Alt>j cannot be bound"), std::string::npos) << taken.error();
+}
+
+// ---- termination signals, in a real process ----
+
+// The first signal goes to the application, which may take its time to end; a second one while it
+// does ends the process at once.
+TEST(TerminationSignals, ASecondSignalEndsTheProcessAtOnce) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    Child ending({TOVI_SINGLE_INSTANCE_PROBE, "--end-slowly"});
+    ASSERT_EQ(ending.line(), "running");
+    ::kill(ending.pid(), signal);
+    ASSERT_EQ(ending.line(), "ending") << "the application was not told of signal " << signal;
+    ::kill(ending.pid(), signal);
+    EXPECT_EQ(ending.wait(3s), 128 + signal);
+  }
 }
 
 // ---- single instance, between real processes ----

@@ -6,6 +6,11 @@
 //   tovi_single_instance_probe --grab
 // Holds Ctrl+Alt+J through the global-shortcut plugin, prints "grabbed" (or the error) and waits
 // until its standard input closes: another program holding a key, for the bind error path.
+//   tovi_single_instance_probe --end-slowly
+// Prints "running" once its loop runs; on a termination signal prints "ending" and takes 30 s to
+// end: a slow exit path, for a second signal to cut short.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -18,6 +23,20 @@
 
 namespace {
 
+// One line on standard output, at once: the test reads it while this program runs.
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// A setup hook that says `line` once the event loop runs.
+tovi::shell::SetupHook announce(std::string line) {
+  return [line = std::move(line)](tovi::shell::App&) -> tovi::Status<> {
+    say(line);
+    return tovi::Ok{};
+  };
+}
+
 int hold_a_grab() {
   using namespace tovi::shell;
   AppContext context;
@@ -27,11 +46,25 @@ int hold_a_grab() {
   auto plugin = gtk::make_global_shortcut_plugin([](App&, const Shortcut&, const ShortcutEvent&) {});
   if (!plugin.ok() || !(*app)->add_plugin(*plugin).ok()) return 3;
   auto bound = (*plugin)->register_shortcut(Shortcut::make(shortcut_modifier::kControl | shortcut_modifier::kAlt, "KeyJ"));
-  std::printf("%s\n", bound.ok() ? "grabbed" : bound.error().c_str());
-  std::fflush(stdout);
+  say(bound.ok() ? "grabbed" : bound.error());
   while (std::fgetc(stdin) != EOF) {
   }
   return 0;
+}
+
+int end_slowly() {
+  using namespace tovi::shell;
+  AppBuilder builder;
+  builder.setup(announce("running"));
+  AppContext context;
+  context.settings.identifier = "com.example.slow";
+  auto app = gtk::GtkBackend().build(std::move(builder), std::move(context));
+  if (!app.ok()) return 3;
+  return (*app)->run([](App&, const RunEvent& event) {
+    if (event.kind != RunEventKind::TerminationRequested) return;
+    say("ending");
+    ::sleep(30);
+  });
 }
 
 }  // namespace
@@ -40,20 +73,16 @@ int main(int argc, char** argv) {
   using namespace tovi::shell;
   if (argc < 2) return 2;
   if (std::string(argv[1]) == "--grab") return hold_a_grab();
+  if (std::string(argv[1]) == "--end-slowly") return end_slowly();
   AppBuilder builder;
   builder.plugin(desktop::make_single_instance_plugin_in(
-      argv[1], [](App& app, const std::vector<std::string>& args, const std::string& cwd) {
+      argv[1], [](App& app, const std::vector<std::string>& args, const std::string& cwd, const std::string&) {
         std::string joined;
         for (std::size_t i = 1; i < args.size(); ++i) joined += (i > 1 ? "|" : "") + args[i];
-        std::printf("args=%s cwd=%s\n", joined.c_str(), cwd.c_str());
-        std::fflush(stdout);
+        say("args=" + joined + " cwd=" + cwd);
         app.exit(0);
       }));
-  builder.setup([](App&) -> tovi::Status<> {
-    std::printf("listening\n");
-    std::fflush(stdout);
-    return tovi::Ok{};
-  });
+  builder.setup(announce("listening"));
   AppContext context;
   context.settings.identifier = "com.example.probe";
   auto app = gtk::GtkBackend().build(std::move(builder), std::move(context));

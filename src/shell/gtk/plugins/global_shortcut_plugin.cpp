@@ -8,6 +8,7 @@
 #include "shell/app.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/desktop/shortcut_keys.h"
+#include "shell/gtk/plugins/library_warning_filter.h"
 
 namespace tovi::shell::gtk {
 namespace {
@@ -53,6 +54,8 @@ class KeybinderPlugin : public GlobalShortcutPlugin {
     static const bool initialised = (keybinder_init(), true);
     (void)initialised;
     auto binding = std::make_unique<Binding>(Binding{this, shortcut, *accelerator});
+    // Keybinder warns about a key another program holds; the error below says it for the program.
+    LibraryWarningFilter quiet_keybinder("Binding '");
     if (!keybinder_bind(accelerator->c_str(), on_key, binding.get())) {
       return unexpected(*accelerator + " cannot be bound: another program holds it, or the keyboard has no such key");
     }

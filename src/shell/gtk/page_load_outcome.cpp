@@ -1,0 +1,64 @@
+#include "shell/gtk/page_load_outcome.h"
+
+#include <string>
+
+namespace tovi::shell::gtk {
+namespace {
+
+// How the view's current main-frame load is going.
+struct LoadOutcome {
+  bool failed = false;
+  // The engine's error page loads next, under this address: it goes on with the failed load.
+  std::string error_page_address;
+};
+
+GQuark load_outcome_quark() { return g_quark_from_static_string("tovi-load-outcome"); }
+
+// Loads the engine shows no error page for: stopped by the user or a page, or turned into a download.
+bool is_interruption(const GError* error) {
+  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_STARTED) return;
+  auto& outcome = *static_cast<LoadOutcome*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  const bool error_page = outcome.failed && uri && outcome.error_page_address == uri;
+  outcome = LoadOutcome{error_page, {}};
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+  if (is_interruption(error)) return FALSE;
+  auto& outcome = *static_cast<LoadOutcome*>(data);
+  outcome = LoadOutcome{true, uri ? uri : ""};
+  return FALSE;  // the engine's own handler shows the error page
+}
+
+void free_load_outcome(gpointer data) { delete static_cast<LoadOutcome*>(data); }
+
+}  // namespace
+
+void watch_load_failures(WebKitWebView* view) {
+  auto* outcome = new LoadOutcome;
+  g_object_set_qdata_full(G_OBJECT(view), load_outcome_quark(), outcome, free_load_outcome);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), outcome);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), outcome);
+}
+
+PageLoadEvent page_load_event(WebKitWebView* view, WebKitLoadEvent load_event) {
+  const char* uri = webkit_web_view_get_uri(view);
+  PageLoadEvent event{uri ? uri : "", load_event == WEBKIT_LOAD_FINISHED ? PageLoadPhase::Finished
+                                                                         : PageLoadPhase::Started};
+  if (load_event != WEBKIT_LOAD_FINISHED) return event;
+  const auto* outcome = static_cast<const LoadOutcome*>(g_object_get_qdata(G_OBJECT(view), load_outcome_quark()));
+  event.failed = outcome && outcome->failed;
+  WebKitWebResource* page = webkit_web_view_get_main_resource(view);
+  if (WebKitURIResponse* response = page ? webkit_web_resource_get_response(page) : nullptr) {
+    event.http_status = static_cast<int>(webkit_uri_response_get_status_code(response));
+  }
+  return event;
+}
+
+}  // namespace tovi::shell::gtk

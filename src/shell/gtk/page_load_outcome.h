@@ -1,0 +1,19 @@
+// What a web view's main-frame loads come to, for the page-load events: whether a load ended in a
+// network error (the engine then shows its error page under the address that failed) and the HTTP
+// status of the page's response.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include "shell/events.h"
+
+namespace tovi::shell::gtk {
+
+// Starts noting the view's failed loads, for as long as the view lives; once, before its first load
+// and before anything else connects to its "load-changed".
+void watch_load_failures(WebKitWebView* view);
+
+// The page-load event of a "load-changed" of the view (started or finished).
+PageLoadEvent page_load_event(WebKitWebView* view, WebKitLoadEvent load_event);
+
+}  // namespace tovi::shell::gtk
