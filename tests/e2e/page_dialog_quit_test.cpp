@@ -1,8 +1,9 @@
-// Quitting while the page has a dialog open (print, file chooser, alert, confirm, prompt), under a
-// real window manager: the process ends at once with exit code 0 after saving the window state and
-// the last address, whatever loop the dialog runs.
+// Quitting, from the tray or by a termination signal, while the page has a dialog open (print, file
+// chooser, alert, confirm, prompt), under a real window manager: the process ends at once with exit
+// code 0 after saving the window state and the last address, whatever loop the dialog runs.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ostream>
 #include <thread>
 
@@ -63,6 +64,20 @@ TEST_P(PageDialogQuitTest, TrayQuitEndsTheProcessWithZeroAndSaves) {
   save_screenshot("dialog-open");
 
   EXPECT_EQ(quit_from_tray(tray, app), 0) << "still running with the dialog open";
+  auto states = shell::desktop::read_window_state_file(app_data_dir() / ".window-state.json");
+  ASSERT_TRUE(states.ok()) << states.error();
+  EXPECT_TRUE(states->count("tovi"));
+  EXPECT_EQ(read_text(app_data_dir() / "last-url.txt"), TestSite::origin() + "/");
+}
+
+// The session's signal takes the same way out as the tray's Quit, from whatever loop the dialog runs.
+TEST_P(PageDialogQuitTest, TerminationSignalEndsTheProcessWithZeroAndSaves) {
+  site().serve_at_root("dialogs.html");
+  auto& app = launch();
+  ASSERT_TRUE(open_dialog(app, GetParam())) << "the dialog never showed";
+
+  ::kill(app.pid(), SIGTERM);
+  EXPECT_EQ(app.wait_exit(kStepTimeout), 0) << "still running with the dialog open";
   auto states = shell::desktop::read_window_state_file(app_data_dir() / ".window-state.json");
   ASSERT_TRUE(states.ok()) << states.error();
   EXPECT_TRUE(states->count("tovi"));
