@@ -28,7 +28,7 @@ export function buildMainScript() {
   return `(() => {\n${parts}})();\n`;
 }
 
-const OPENER_PLUGIN = path.join(PAGE_SCRIPTS_DIR, '..', 'src', 'shell', 'gtk', 'plugins', 'opener_plugin.cpp');
+const OPENER_PLUGIN = path.join(PAGE_SCRIPTS_DIR, '..', 'src', 'shell', 'desktop', 'opener_plugin.cpp');
 
 /**
  * The opener plugin's link script, which the shell injects into the main frame before every page script
@@ -36,7 +36,8 @@ const OPENER_PLUGIN = path.join(PAGE_SCRIPTS_DIR, '..', 'src', 'shell', 'gtk', '
  * when the source holds none.
  */
 export function openerLinkScript() {
-  if (!existsSync(OPENER_PLUGIN)) return null;
+  // A moved source must fail the tests, not leave the script out unseen.
+  if (!existsSync(OPENER_PLUGIN)) throw new Error(`the opener plugin's source is not at ${OPENER_PLUGIN}`);
   const found = /kLinkHandlerScript\s*=\s*R"JS\(([\s\S]*?)\)JS"/.exec(readFileSync(OPENER_PLUGIN, 'utf8'));
   return found ? found[1] : null;
 }
