@@ -577,6 +577,24 @@ TEST(GlibExecutorShutdown, ServesTasksWaitingForTheMainThread) {
   EXPECT_TRUE(answered);
 }
 
+// A thread of the executor's own is waited for when the executor goes, and its calls to the main
+// thread are served meanwhile: nothing it uses may go before it ends.
+TEST(GlibExecutorShutdown, WaitsForItsOwnThreadsServingTheirMainThreadCalls) {
+  std::atomic<int> steps{0};
+  {
+    tovi::shell::gtk::GlibExecutor executor;
+    for (int i = 0; i < 3; ++i) {
+      executor.spawn_thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        steps += executor.call_on_main([] { return 1; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ++steps;
+      });
+    }
+  }
+  EXPECT_EQ(steps, 6);
+}
+
 // Tasks still queued for the main loop when the executor goes are freed there without running: a
 // timer would otherwise reach the executor after it has gone, and nothing would free either task.
 TEST(GlibExecutorShutdown, FreesQueuedTasksWithoutRunningThem) {

@@ -24,6 +24,7 @@ std::string entry(const Parts&... parts) {
 
 void FakeExecutor::spawn(Task task) { post_to_main(std::move(task)); }
 void FakeExecutor::spawn_blocking(Task task) { post_to_main(std::move(task)); }
+void FakeExecutor::spawn_thread(Task task) { post_to_main(std::move(task)); }
 void FakeExecutor::post_to_main(Task task) {
   {
     std::lock_guard lock(mutex_);

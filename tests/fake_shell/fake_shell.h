@@ -30,6 +30,9 @@ class FakeExecutor : public Executor {
   void spawn(Task task) override;
   void spawn_after(std::chrono::milliseconds delay, Task task) override;
   void spawn_blocking(Task task) override;
+  // Like every task here, on the test's thread when run_ready or run_until runs it; one that has not
+  // run goes with the executor.
+  void spawn_thread(Task task) override;
   void post_to_main(Task task) override;
   bool on_main_thread() const override { return true; }
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "app/state/multi_window_state.h"
 #include "app/window/last_url_file.h"
@@ -125,7 +124,8 @@ void toggle_all_windows(shell::App& app) {
 
 void spawn_new_window(shell::App& app) {
   try {
-    std::thread([&app] { open_new_window(app); }).detach();
+    // The application's run time owns the thread: it is waited for before the application goes.
+    app.executor().spawn_thread([&app] { open_new_window(app); });
   } catch (const std::system_error&) {
     std::fputs("failed to spawn thread\n", stderr);
     std::abort();

@@ -28,7 +28,8 @@ void show_all_windows(shell::App& app);
 // Hides all windows when any is on screen (visible and not minimized), else shows them all.
 void toggle_all_windows(shell::App& app);
 
-// Opens a further window "tovi-N" on a detached thread of its own and returns at once.
+// Opens a further window "tovi-N" on a thread of its own, which the run time owns, and returns at
+// once.
 void spawn_new_window(shell::App& app);
 // The body of that thread: builds the window hidden and shows it 3 seconds later at the latest.
 void open_new_window(shell::App& app);

@@ -241,6 +241,23 @@ TEST_F(WindowOperations, FurtherWindowIsBuiltHiddenAndShownThreeSecondsLater) {
   EXPECT_TRUE(further->focused);
 }
 
+// The further window's thread belongs to the application's run time: the window opens when the
+// run time runs it, and an application that ends first leaves nothing running that still uses it.
+TEST(SpawnNewWindow, OpensOnTheRunTimeAndEndsWithTheApplication) {
+  for (const bool run_it : {true, false}) {
+    for (int round = 0; round < 20; ++round) {
+      auto app = std::make_unique<FakeApp>(shell::AppBuilder{});
+      app->manage(std::make_shared<MultiWindowState>(shell::ShellConfig{}, test_configuration()));
+      spawn_new_window(*app);
+      if (run_it) {
+        app->fake_executor().run_ready();
+        ASSERT_TRUE(app->fake_window("tovi-1"));
+      }
+      app.reset();
+    }
+  }
+}
+
 TEST_F(WindowOperations, FurtherWindowsAndPopupsShareOneCounter) {
   const auto state = app_.state<MultiWindowState>();
   open_new_window(app_);                                 // tovi-1

@@ -33,6 +33,24 @@ void GlibExecutor::finish_tasks() {
   // A task may be waiting for the main thread (call_on_main), and this is the main thread: keep
   // turning the main context until every task has ended, or the two would wait on each other.
   while (in_flight_.load() > 0) g_main_context_iteration(nullptr, TRUE);
+  join_ended_threads(true);
+}
+
+// With `all`, every task has ended already: only the threads' last steps remain to wait for.
+void GlibExecutor::join_ended_threads(bool all) {
+  std::vector<OwnThread> ending;
+  {
+    std::lock_guard lock(threads_mutex_);
+    for (auto it = threads_.begin(); it != threads_.end();) {
+      if (all || it->ended->load()) {
+        ending.push_back(std::move(*it));
+        it = threads_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (OwnThread& own : ending) own.thread.join();
 }
 
 // A timer would reach this executor after it has gone, and a task for the main thread would run
@@ -51,18 +69,39 @@ void GlibExecutor::remove_waiting_sources() {
 }
 
 void GlibExecutor::run_pooled(gpointer data, gpointer user_data) {
-  auto* executor = static_cast<GlibExecutor*>(user_data);
-  {
-    std::unique_ptr<Task> task(static_cast<Task*>(data));
-    try {
-      (*task)();
-    } catch (const std::exception& error) {
-      util::print_diagnostic(std::string("A background task failed: ") + error.what());
-    }
+  std::unique_ptr<Task> task(static_cast<Task*>(data));
+  static_cast<GlibExecutor*>(user_data)->run_counted(*task);
+}
+
+void GlibExecutor::run_counted(Task& task) {
+  try {
+    task();
+  } catch (const std::exception& error) {
+    util::print_diagnostic(std::string("A background task failed: ") + error.what());
   }
-  executor->in_flight_.fetch_sub(1);
-  // Wakes a main thread blocked in the destructor's loop so it sees the count.
+  // What the task captured goes before it counts as ended.
+  task = nullptr;
+  in_flight_.fetch_sub(1);
+  // Wakes a main thread blocked in finish_tasks so it sees the count.
   g_main_context_wakeup(nullptr);
+}
+
+void GlibExecutor::spawn_thread(Task task) {
+  // Threads whose task has ended are joined here, so a long run does not gather them.
+  join_ended_threads(false);
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  in_flight_.fetch_add(1);
+  std::lock_guard lock(threads_mutex_);
+  try {
+    threads_.push_back(OwnThread{std::thread([this, task = std::move(task), ended]() mutable {
+                                   run_counted(task);
+                                   ended->store(true);
+                                 }),
+                                 ended});
+  } catch (...) {
+    in_flight_.fetch_sub(1);
+    throw;
+  }
 }
 
 void GlibExecutor::spawn(Task task) {

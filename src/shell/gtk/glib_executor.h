@@ -1,5 +1,6 @@
-// The run time on GLib: two thread pools (tasks, blocking work), timers on the main context that
-// hand their task to the worker pool, and idle sources for the way back to the main thread. A
+// The run time on GLib: two thread pools (tasks, blocking work), threads of their own for long
+// work, timers on the main context that hand their task to the worker pool, and idle sources for
+// the way back to the main thread. A
 // source frees its task when it goes, whether it ran or not; sources still waiting when the
 // executor goes are removed with it.
 #pragma once
@@ -8,10 +9,12 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
 #include <unordered_set>
+#include <vector>
 
 #include "shell/executor.h"
 
@@ -26,11 +29,12 @@ class GlibExecutor : public Executor {
   void spawn(Task task) override;
   void spawn_after(std::chrono::milliseconds delay, Task task) override;
   void spawn_blocking(Task task) override;
+  void spawn_thread(Task task) override;
   void post_to_main(Task task) override;
   bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
 
   // Main thread only: lets queued and running tasks end (tasks may still answer pages or write
-  // files), serving their calls to the main thread meanwhile.
+  // files), serving their calls to the main thread meanwhile, and joins the threads of their own.
   void finish_tasks();
 
   // Runs `job` on the main thread and returns its result, waiting when called from elsewhere.
@@ -54,6 +58,9 @@ class GlibExecutor : public Executor {
  private:
   struct Queued;
   static void run_pooled(gpointer data, gpointer user_data);
+  // Runs a task that was counted in flight, then counts it out.
+  void run_counted(Task& task);
+  void join_ended_threads(bool all);
   static gboolean run_on_main(gpointer data);
   static gboolean hand_to_workers(gpointer data);
   static void release(gpointer data);
@@ -69,6 +76,13 @@ class GlibExecutor : public Executor {
   std::atomic<int> in_flight_{0};  // tasks pushed to either pool and not yet ended
   std::mutex sources_mutex_;
   std::unordered_set<guint> sources_;  // ids of this executor's sources that have not run yet
+
+  struct OwnThread {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+  std::mutex threads_mutex_;
+  std::vector<OwnThread> threads_;  // spawn_thread's threads not joined yet
 };
 
 }  // namespace tovi::shell::gtk

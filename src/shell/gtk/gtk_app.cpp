@@ -90,6 +90,9 @@ std::vector<std::string> GtkApp::page_scripts() const {
 
 Result<WindowHandle> GtkApp::build_window(WindowOptions options) {
   return executor_.call_on_main([&]() -> Result<WindowHandle> {
+    // Once the last windows were closed for the exit, a window built by a task still ending (a
+    // further window) would never be closed.
+    if (finished_) return unexpected(std::string("the application is ending"));
     if (get_window(options.label)) return unexpected("a window with the label `" + options.label + "` already exists");
     automation_.remember(options);
     auto created = GtkWebWindow::create(*this, std::move(options));
