@@ -1,5 +1,6 @@
 # tovi_add_unit_test(<name> SOURCES ... LIBS ...)
-# A GoogleTest executable whose cases run under CTest with the label "unit".
+# A GoogleTest executable whose cases run under CTest with the label "unit", each with a deadline
+# (a case that hangs fails with its name and output instead of holding the run).
 #
 # The GTK-free unit tests run in the sanitizer build; the build with GTK sets
 # TOVI_PORTABLE_UNIT_TESTS=OFF so that it only adds the unit tests of the GTK backend
@@ -18,7 +19,7 @@ function(tovi_add_unit_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   include(GoogleTest)
   gtest_discover_tests(${name} NO_PRETTY_VALUES
-    PROPERTIES LABELS unit
+    PROPERTIES LABELS unit TIMEOUT 180
     ENVIRONMENT "TOVI_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

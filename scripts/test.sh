@@ -14,6 +14,13 @@ cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
+echo "== Unit tests (ThreadSanitizer)"
+# A race it reports fails the case: races are mended in the code, not suppressed.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVI_THREAD_SANITIZE=ON -DTOVI_WITH_GTK=OFF "$strict"
+cmake --build build/tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs"
+
 echo "== Fuzzing (bounded)"
 cmake -S . -B build/fuzz -G Ninja -DTOVI_FUZZ=ON -DTOVI_BUILD_TESTS=OFF "$strict" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
