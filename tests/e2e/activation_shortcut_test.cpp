@@ -28,8 +28,9 @@ TEST_F(ActivationShortcutTest, AKeyHeldElsewhereIsReportedInOneLine) {
   std::vector<std::string> about_the_key;
   std::istringstream lines(app.stderr_text());
   for (std::string line; std::getline(lines, line);) {
-    if (line.find("WARNING") != std::string::npos || line.find("<Control><Alt>j") != std::string::npos ||
-        line.find("Ctrl+Alt+J") != std::string::npos) {
+    // The key binding library's own warning names the key as "<Control><Alt>j"; lines the engine
+    // may add about other things (an unreachable accessibility bus) are not about the key.
+    if (line.find("<Control><Alt>j") != std::string::npos || line.find("Ctrl+Alt+J") != std::string::npos) {
       about_the_key.push_back(line);
     }
   }
