@@ -10,14 +10,13 @@
 #include <string>
 
 #include "util/diagnostic.h"
+#include "util/errno_text.h"
 
 namespace tovi::shell::desktop {
 namespace {
 
 // A planted name can be swapped again between our look and our use; a few rounds settle it.
 constexpr int kAttempts = 4;
-
-std::string failure(const std::filesystem::path& path, int error) { return path.string() + ": " + std::strerror(error); }
 
 const char* kind_of(mode_t mode) {
   if (S_ISLNK(mode)) return "a symbolic link";
@@ -43,7 +42,7 @@ Result<std::filesystem::path> move_aside(const std::filesystem::path& path) {
     const std::filesystem::path target = path.parent_path() / (prefix + std::to_string(n));
     // RENAME_NOREPLACE: never takes the place of something already moved aside.
     if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
-    if (errno != EEXIST) return unexpected(failure(path, errno));
+    if (errno != EEXIST) return unexpected(util::path_failure(path));
   }
   return unexpected(path.string() + ": no free name to move it aside");
 }
@@ -58,7 +57,7 @@ Result<int> open_lock_file(const std::filesystem::path& path) {
     if (fd < 0) {
       // Replaced by a link or a folder since the look: look again.
       if (errno == ELOOP || errno == EISDIR || errno == ENXIO) continue;
-      return unexpected(failure(path, errno));
+      return unexpected(util::path_failure(path));
     }
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
     ::close(fd);
@@ -70,10 +69,10 @@ Status<> clear_socket_path(const std::filesystem::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return Ok{};
-    return unexpected(failure(path, errno));
+    return unexpected(util::path_failure(path));
   }
   if (S_ISSOCK(info.st_mode)) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return unexpected(failure(path, errno));
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return unexpected(util::path_failure(path));
     return Ok{};
   }
   return move_aside_reporting(path, info.st_mode);

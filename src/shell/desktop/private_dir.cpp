@@ -8,13 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/errno_text.h"
+
 namespace tovi::shell::desktop {
 namespace {
 
 // Makes the folder with mode 0700 unless it exists, then checks it.
 Result<std::filesystem::path> make_private_folder(const std::filesystem::path& folder) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return unexpected(folder.string() + ": " + std::strerror(errno));
+    return unexpected(util::path_failure(folder));
   }
   if (auto checked = check_private_folder(folder); !checked.ok()) return unexpected(checked.error());
   return folder;
@@ -36,7 +38,7 @@ std::string safe_file_name(std::string_view identifier) {
 
 Status<> check_private_folder(const std::filesystem::path& folder) {
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) return unexpected(folder.string() + ": " + std::strerror(errno));
+  if (::lstat(folder.c_str(), &info) != 0) return unexpected(util::path_failure(folder));
   if (!S_ISDIR(info.st_mode)) return unexpected(folder.string() + ": not a folder");
   if (info.st_uid != ::geteuid()) return unexpected(folder.string() + ": owned by another user");
   if ((info.st_mode & 077) != 0) return unexpected(folder.string() + ": open to other users");

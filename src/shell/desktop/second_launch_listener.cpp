@@ -18,6 +18,7 @@
 #include "shell/desktop/instance_paths.h"
 #include "shell/desktop/unix_socket.h"
 #include "util/diagnostic.h"
+#include "util/errno_text.h"
 
 namespace tovi::shell::desktop {
 
@@ -37,8 +38,6 @@ namespace {
 
 constexpr int kBindAttempts = 4;
 constexpr std::size_t kLengthPrefix = 4;
-
-std::string failure(const std::filesystem::path& path, int error) { return path.string() + ": " + std::strerror(error); }
 
 struct Connection {
   int fd;
@@ -79,7 +78,7 @@ Result<std::unique_ptr<SecondLaunchListener>> SecondLaunchListener::start(std::f
       new SecondLaunchListener(std::move(socket_path), std::move(on_launch), limits));
   if (auto bound = listener->bind_path(); !bound.ok()) return unexpected(bound.error());
   listener->wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (listener->wake_fd_ < 0) return unexpected(std::string("eventfd: ") + std::strerror(errno));
+  if (listener->wake_fd_ < 0) return unexpected("eventfd: " + util::errno_text());
   listener->thread_ = std::thread([raw = listener.get()] { raw->serve(); });
   return listener;
 }
@@ -107,16 +106,16 @@ Status<> SecondLaunchListener::bind_path() {
     if (auto cleared = clear_socket_path(socket_path_); !cleared.ok()) return cleared;
     auto bound = std::make_unique<Bound>();
     bound->fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (bound->fd < 0) return unexpected(failure(socket_path_, errno));
+    if (bound->fd < 0) return unexpected(util::path_failure(socket_path_));
     if (::bind(bound->fd, reinterpret_cast<sockaddr*>(&*address), sizeof *address) != 0) {
-      why = failure(socket_path_, errno);
+      why = util::path_failure(socket_path_);
       if (errno == EADDRINUSE) continue;  // taken again since it was cleared
       return unexpected(why);
     }
     struct stat info {};
     if (::lstat(socket_path_.c_str(), &info) != 0 || ::chmod(socket_path_.c_str(), 0600) != 0 ||
         ::listen(bound->fd, SOMAXCONN) != 0) {
-      return unexpected(failure(socket_path_, errno));
+      return unexpected(util::path_failure(socket_path_));
     }
     bound->device = info.st_dev;
     bound->inode = info.st_ino;

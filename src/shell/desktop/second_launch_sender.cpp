@@ -11,13 +11,12 @@
 
 #include "shell/desktop/unix_socket.h"
 #include "util/fd.h"
+#include "util/errno_text.h"
 
 namespace tovi::shell::desktop {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string errno_text() { return std::strerror(errno); }
 
 void set_timeout(int fd, Clock::duration left) {
   const auto micros = std::max<long long>(1, std::chrono::duration_cast<std::chrono::microseconds>(left).count());
@@ -59,15 +58,15 @@ Status<NotTaken> send_once(const sockaddr_un& address, const std::filesystem::pa
                                  const std::string& message, Clock::time_point deadline) {
   for (;;) {
     util::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd) return unexpected(NotTaken{errno_text()});
+    if (!fd) return unexpected(NotTaken{util::errno_text()});
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
       if (!peer_is_this_user(fd.get())) return unexpected(NotTaken{"the socket belongs to another user"});
       set_timeout(fd.get(), deadline - Clock::now());
-      if (!write_all(fd.get(), message)) return unexpected(NotTaken{"cannot send: " + errno_text()});
+      if (!write_all(fd.get(), message)) return unexpected(NotTaken{"cannot send: " + util::errno_text()});
       if (!confirmed(fd.get())) return unexpected(NotTaken{"the running instance did not confirm it", true});
       return Ok{};
     }
-    const std::string why = errno_text();
+    const std::string why = util::errno_text();
     // Until the deadline: the instance may have taken the lock and not listen yet.
     if (Clock::now() >= deadline) return unexpected(NotTaken{socket_path.string() + ": " + why});
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -19,6 +19,7 @@
 #include "shell/desktop/second_launch_listener.h"
 #include "shell/desktop/second_launch_sender.h"
 #include "util/diagnostic.h"
+#include "util/errno_text.h"
 
 namespace tovi::shell::desktop {
 namespace {
@@ -27,8 +28,6 @@ using namespace std::chrono_literals;
 
 // How long a later launch waits for the running instance to start listening or to confirm.
 constexpr auto kHandOverTimeout = 5s;
-
-std::string errno_text() { return std::strerror(errno); }
 
 // This process's command line, as the kernel keeps it.
 std::vector<std::string> own_arguments() {
@@ -75,7 +74,7 @@ class LinuxSingleInstancePlugin : public SingleInstancePlugin {
     if (!lock.ok()) return unavailable(lock.error());
     lock_fd_ = *lock;
     if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK) return unavailable(lock_path.string() + ": " + errno_text());
+      if (errno != EWOULDBLOCK) return unavailable(lock_path.string() + ": " + util::errno_text());
       hand_over_and_exit();
     }
     return listen_for_later_launches(app);

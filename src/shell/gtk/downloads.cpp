@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
@@ -28,6 +29,7 @@ struct DownloadState {
   std::optional<Reservation> reservation;
   bool refused = false;  // cancelled by the hook: it has said what it had to say
   bool failed = false;
+  std::vector<ScopedSignal> connections;
 };
 
 std::string download_url(WebKitDownload* download) {
@@ -125,12 +127,13 @@ void on_finished(WebKitDownload* download, gpointer data) {
 // The download owns its state: it goes with the download, after the download's own handlers.
 void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download, gpointer data) {
   auto* app = static_cast<GtkApp*>(data);
-  auto* state = new DownloadState{app, app->window_for_view(webkit_download_get_web_view(download)), std::nullopt};
+  auto* state = new DownloadState{app, app->window_for_view(webkit_download_get_web_view(download)), std::nullopt,
+                                  false, false, {}};
   g_object_set_data_full(G_OBJECT(download), "tovi-download-state", state,
                          [](gpointer done) { delete static_cast<DownloadState*>(done); });
-  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), state);
-  g_signal_connect(download, "failed", G_CALLBACK(on_failed), state);
-  g_signal_connect(download, "finished", G_CALLBACK(on_finished), state);
+  state->connections.emplace_back(download, "decide-destination", G_CALLBACK(on_decide_destination), state);
+  state->connections.emplace_back(download, "failed", G_CALLBACK(on_failed), state);
+  state->connections.emplace_back(download, "finished", G_CALLBACK(on_finished), state);
 }
 
 }  // namespace

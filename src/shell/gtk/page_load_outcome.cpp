@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "shell/gtk/glib_ownership.h"
+
 namespace tovi::shell::gtk {
 namespace {
 
@@ -36,15 +38,22 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* err
   return FALSE;  // the engine's own handler shows the error page
 }
 
-void free_load_outcome(gpointer data) { delete static_cast<LoadOutcome*>(data); }
+// The outcome with its connections: the view owns both, and they go with it.
+struct WatchedLoads {
+  LoadOutcome outcome;
+  ScopedSignal load_changed;
+  ScopedSignal load_failed;
+};
+
+void free_watched_loads(gpointer data) { delete static_cast<WatchedLoads*>(data); }
 
 }  // namespace
 
 void watch_load_failures(WebKitWebView* view) {
-  auto* outcome = new LoadOutcome;
-  g_object_set_qdata_full(G_OBJECT(view), load_outcome_quark(), outcome, free_load_outcome);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), outcome);
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), outcome);
+  auto* watched = new WatchedLoads;
+  g_object_set_qdata_full(G_OBJECT(view), load_outcome_quark(), watched, free_watched_loads);
+  watched->load_changed = ScopedSignal(view, "load-changed", G_CALLBACK(on_load_changed), &watched->outcome);
+  watched->load_failed = ScopedSignal(view, "load-failed", G_CALLBACK(on_load_failed), &watched->outcome);
 }
 
 PageLoadEvent page_load_event(WebKitWebView* view, WebKitLoadEvent load_event) {
@@ -52,8 +61,8 @@ PageLoadEvent page_load_event(WebKitWebView* view, WebKitLoadEvent load_event) {
   PageLoadEvent event{uri ? uri : "", load_event == WEBKIT_LOAD_FINISHED ? PageLoadPhase::Finished
                                                                          : PageLoadPhase::Started};
   if (load_event != WEBKIT_LOAD_FINISHED) return event;
-  const auto* outcome = static_cast<const LoadOutcome*>(g_object_get_qdata(G_OBJECT(view), load_outcome_quark()));
-  event.failed = outcome && outcome->failed;
+  const auto* watched = static_cast<const WatchedLoads*>(g_object_get_qdata(G_OBJECT(view), load_outcome_quark()));
+  event.failed = watched && watched->outcome.failed;
   WebKitWebResource* page = webkit_web_view_get_main_resource(view);
   if (WebKitURIResponse* response = page ? webkit_web_resource_get_response(page) : nullptr) {
     event.http_status = static_cast<int>(webkit_uri_response_get_status_code(response));

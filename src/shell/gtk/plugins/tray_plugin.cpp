@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "shell/app.h"
 #include "shell/gtk/gtk_app.h"
@@ -55,20 +56,26 @@ void on_secondary_activate(GtkMenuItem* item, gpointer) {
   handlers->on_icon_event(*handlers->app, click);
 }
 
-GObjectPtr<GtkWidget> build_menu(const std::optional<Menu>& menu, const SharedHandlers& handlers) {
-  GtkWidget* widget = gtk_menu_new();
+// A menu with its items' connections.
+struct BuiltMenu {
+  GObjectPtr<GtkWidget> widget;
+  std::vector<ScopedSignal> connections;
+};
+
+BuiltMenu build_menu(const std::optional<Menu>& menu, const SharedHandlers& handlers) {
+  BuiltMenu built{GObjectPtr<GtkWidget>(g_object_ref_sink(gtk_menu_new())), {}};
   if (menu) {
     for (const auto& entry : menu->items) {
       GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
       gtk_widget_set_sensitive(item, entry.enabled);
       g_object_set_data_full(G_OBJECT(item), "tovi-menu-id", g_strdup(entry.id.c_str()), g_free);
       attach_handlers(item, handlers);
-      g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), nullptr);
-      gtk_menu_shell_append(GTK_MENU_SHELL(widget), item);
+      built.connections.emplace_back(item, "activate", G_CALLBACK(on_item_activate), nullptr);
+      gtk_menu_shell_append(GTK_MENU_SHELL(built.widget.get()), item);
     }
   }
-  gtk_widget_show_all(widget);
-  return GObjectPtr<GtkWidget>(g_object_ref_sink(widget));
+  gtk_widget_show_all(built.widget.get());
+  return built;
 }
 
 // Writes the image as a PNG file the panel can read; appindicator takes icon names and paths only.
@@ -100,6 +107,9 @@ struct ShownTray {
   GObjectPtr<GtkWidget> menu;
   GObjectPtr<GtkWidget> secondary_target;
   std::filesystem::path icon_file;
+  // After the widgets, so they end first.
+  std::vector<ScopedSignal> menu_connections;
+  ScopedSignal secondary_connection;
 
   ~ShownTray() {
     if (indicator) app_indicator_set_status(indicator.get(), APP_INDICATOR_STATUS_PASSIVE);
@@ -123,7 +133,8 @@ class IndicatorTray : public Tray {
     else if (options.tooltip) app_indicator_set_title(indicator(), options.tooltip->c_str());
     shown_->secondary_target.reset(g_object_ref_sink(gtk_separator_menu_item_new()));
     attach_handlers(shown_->secondary_target.get(), handlers_);
-    g_signal_connect(shown_->secondary_target.get(), "activate", G_CALLBACK(on_secondary_activate), nullptr);
+    shown_->secondary_connection =
+        ScopedSignal(shown_->secondary_target.get(), "activate", G_CALLBACK(on_secondary_activate), nullptr);
     apply_menu(options.menu);
     app_indicator_set_status(indicator(), APP_INDICATOR_STATUS_ACTIVE);
   }
@@ -175,17 +186,18 @@ class IndicatorTray : public Tray {
 
   // The panel needs a menu to show the indicator at all; no menu is an empty one.
   void apply_menu(const std::optional<Menu>& menu) {
-    GObjectPtr<GtkWidget> built = build_menu(menu, handlers_);
+    BuiltMenu built = build_menu(menu, handlers_);
     GtkWidget* target = shown_->secondary_target.get();
     // The indicator activates its secondary target only when it is shown in its menu, so the target
     // is a separator closing the menu.
     app_indicator_set_secondary_activate_target(indicator(), nullptr);
     if (GtkWidget* parent = gtk_widget_get_parent(target)) gtk_container_remove(GTK_CONTAINER(parent), target);
-    gtk_menu_shell_append(GTK_MENU_SHELL(built.get()), target);
+    gtk_menu_shell_append(GTK_MENU_SHELL(built.widget.get()), target);
     gtk_widget_show(target);
-    app_indicator_set_menu(indicator(), GTK_MENU(built.get()));
+    app_indicator_set_menu(indicator(), GTK_MENU(built.widget.get()));
     app_indicator_set_secondary_activate_target(indicator(), target);
-    shown_->menu = std::move(built);
+    shown_->menu_connections = std::move(built.connections);
+    shown_->menu = std::move(built.widget);
   }
 
   GtkApp& app_;
