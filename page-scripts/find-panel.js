@@ -1,6 +1,7 @@
 // Find-in-page panel for the main frame: a floating search box, case-insensitive matching over the page's
 // visible, non-editable text, highlights of every match and of the active one, a counter, stepping, and the
 // Ctrl+F / Ctrl+G / Ctrl+Shift+G shortcuts. Other page code drives it through window.toviFind.
+// The build puts shared/keep-in-page.js (keepInPage) in front of it, in one scope with it.
 (function () {
   'use strict';
 
@@ -37,8 +38,7 @@
     truncated: false,
     domMarks: [],
     observer: null,
-    watchedBody: null,
-    reattachPending: false,
+    stopKeepingPanel: null,
     searchTimer: null,
     isOpen: false,
   };
@@ -376,36 +376,28 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
   }
 
   function onPageMutations(records) {
-    if (!state.isOpen) return;
-    if (!state.panel.isConnected || document.body !== state.watchedBody) scheduleReattach();
-    if (state.query === '') return;
+    if (!state.isOpen || state.query === '') return;
     if (records.some((record) => !isInsidePanel(record.target))) debounceSearch(state.query);
   }
 
-  // A page that replaces its body (or empties it) takes the open panel with it: it is put back, and the new
-  // body is watched. Once per frame at most, so a page that keeps removing it cannot make a loop of it.
-  function scheduleReattach() {
-    if (state.reattachPending) return;
-    state.reattachPending = true;
-    requestAnimationFrame(() => {
-      state.reattachPending = false;
-      if (!state.isOpen) return;
+  // Watches the body's whole subtree for text changes.
+  function startWatching() {
+    if (typeof MutationObserver !== 'function' || !document.body) return;
+    if (!state.observer) state.observer = new MutationObserver(onPageMutations);
+    state.observer.disconnect(); // a body the page has dropped is not watched any longer
+    state.observer.observe(document.body, { childList: true, characterData: true, subtree: true });
+  }
+
+  // A page that replaces its body (or empties it) takes the open panel with it: it is put back, the new body
+  // is watched, and its text searched.
+  function keepPanelInPage() {
+    if (state.stopKeepingPanel) return;
+    state.stopKeepingPanel = keepInPage(() => state.panel.isConnected, () => {
       stopWatching();
       attachPanel();
       startWatching();
+      if (state.query !== '') debounceSearch(state.query);
     });
-  }
-
-  // Watches the body's whole subtree for text changes and the root's children for a new body.
-  function startWatching() {
-    if (typeof MutationObserver !== 'function' || !document.documentElement) return;
-    if (!state.observer) state.observer = new MutationObserver(onPageMutations);
-    state.observer.disconnect(); // a body the page has dropped is not watched any longer
-    state.observer.observe(document.documentElement, { childList: true });
-    state.watchedBody = document.body;
-    if (state.watchedBody) {
-      state.observer.observe(state.watchedBody, { childList: true, characterData: true, subtree: true });
-    }
   }
 
   function stopWatching() {
@@ -497,6 +489,7 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
     state.panel.setAttribute('data-visible', 'true');
     state.isOpen = true;
     startWatching();
+    keepPanelInPage();
     const input = state.input;
     requestAnimationFrame(() => {
       input.focus();
@@ -514,6 +507,8 @@ mark[${MARK_ATTR}][${ACTIVE_ATTR}] { background: rgba(255, 149, 0, 0.9); }
     removeHighlights();
     stopWatching();
     state.observer = null;
+    if (state.stopKeepingPanel) state.stopKeepingPanel();
+    state.stopKeepingPanel = null;
     state.matches = [];
     state.activeIndex = -1;
     state.truncated = false;

@@ -2,15 +2,18 @@
 // own paste does not happen: Ctrl+V arms it, a paste that happened disarms it, the release of "v"
 // uses it. A paste event that brought nothing is no paste: when the clipboard's owner offers only
 // formats the engine does not read (UTF8_STRING alone, as terminals and many X programs do), the
-// engine fires one without types and inserts nothing in a rich editor.
+// engine fires one without types and inserts nothing in a rich editor. A key whose press the page
+// prevented (a terminal sends Ctrl+C and Ctrl+V to its program) stays the page's.
 
 const NON_TEXT_INPUT_TYPES = ['button', 'checkbox', 'color', 'file', 'hidden', 'image', 'radio', 'range', 'reset', 'submit'];
 const CLIPBOARD_PASTE_FALLBACK_TTL_MS = 5000;
 let clipboardPasteFallbackTarget;
 let clipboardPasteFallbackArmedAt = 0;
 // The paste event without types of the armed press: the page may still take it after this script's
-// listener has seen it, so it is looked at again on release.
+// listener has seen it, so it is looked at again on release. So is the press itself: a press the page
+// prevented fires no paste event at all.
 let clipboardPasteFallbackEmptyPaste;
+let clipboardPasteFallbackPress;
 
 function isEditableElement(element) {
   return !!element && (element.tagName === 'INPUT' || element.tagName === 'TEXTAREA' || element.isContentEditable === true);
@@ -19,6 +22,15 @@ function isEditableElement(element) {
 function hasSelectedText() {
   const selection = typeof window.getSelection === 'function' ? window.getSelection() : null;
   return !!selection && selection.toString() !== '';
+}
+
+// A text field's own selection, else the window's.
+function hasSelectionIn(element) {
+  if (typeof element.selectionStart === 'number' && typeof element.selectionEnd === 'number') {
+    return element.selectionStart !== element.selectionEnd;
+  }
+  const selection = typeof window.getSelection === 'function' ? window.getSelection() : null;
+  return !!selection && !selection.isCollapsed;
 }
 
 function isTextInputElement(element) {
@@ -88,32 +100,45 @@ function pasteClipboardText(element) {
   clipboard.readText().then((text) => insertTextIntoEditableElement(element, text), () => {});
 }
 
+function isClipboardKey(event) {
+  return event.isTrusted && isNonMacDesktop() && event.ctrlKey && !event.metaKey && !event.altKey && !event.shiftKey;
+}
+
+// Ctrl+V and Ctrl+A, before the page's listeners.
 function handleClipboardShortcut(event) {
-  if (!event.isTrusted || !isNonMacDesktop() || !event.ctrlKey || event.metaKey || event.altKey || event.shiftKey) return;
+  if (!isClipboardKey(event)) return;
   const key = String(event.key).toLowerCase();
-  const focused = document.activeElement;
-  if (key === 'c') {
-    if (isEditableElement(focused) || hasSelectedText()) {
-      document.execCommand('copy');
-      event.preventDefault();
-    }
-  } else if (key === 'x') {
-    if (isEditableElement(focused)) {
-      document.execCommand('cut');
-      event.preventDefault();
-    }
-  } else if (key === 'v') {
+  const focused = focusedElement();
+  if (key === 'v') {
     // The web view's own paste runs first, so images, files and rich formats arrive intact.
     if (!canPasteIntoEditableElement(focused)) return;
     if (!event.repeat) {
       clipboardPasteFallbackTarget = focused;
       clipboardPasteFallbackArmedAt = Date.now();
       clipboardPasteFallbackEmptyPaste = undefined;
+      clipboardPasteFallbackPress = event;
     } else if (clipboardPasteFallbackTarget === focused) {
       clipboardPasteFallbackArmedAt = Date.now();
+      clipboardPasteFallbackPress = event;
     }
   } else if (key === 'a') {
     if (isEditableElement(focused) && selectEditableElement(focused)) event.preventDefault();
+  }
+}
+
+// Ctrl+C and Ctrl+X, after the page's listeners. With nothing selected in an editable element the key is
+// left to the engine: its own binding fires the copy or cut event that code editors answer with the whole
+// line, which a script's command does not fire without a selection.
+function handleCopyCutShortcut(event) {
+  if (event.defaultPrevented || !isClipboardKey(event)) return;
+  const key = String(event.key).toLowerCase();
+  if (key !== 'c' && key !== 'x') return;
+  const focused = focusedElement();
+  const editable = isEditableElement(focused);
+  if (editable && !hasSelectionIn(focused)) return;
+  if (key === 'c' ? editable || hasSelectedText() : editable) {
+    document.execCommand(key === 'c' ? 'copy' : 'cut');
+    event.preventDefault();
   }
 }
 
@@ -133,12 +158,14 @@ function handleClipboardPasteFallback(event) {
   const target = clipboardPasteFallbackTarget;
   const armedAt = clipboardPasteFallbackArmedAt;
   const emptyPaste = clipboardPasteFallbackEmptyPaste;
+  const press = clipboardPasteFallbackPress;
   clipboardPasteFallbackTarget = undefined;
   clipboardPasteFallbackEmptyPaste = undefined;
-  // The page took the paste event (and did with it what it does).
-  if (emptyPaste && emptyPaste.defaultPrevented) return;
+  clipboardPasteFallbackPress = undefined;
+  // The page carried out Ctrl+V itself, or took the paste event (and did with it what it does).
+  if ((press && press.defaultPrevented) || (emptyPaste && emptyPaste.defaultPrevented)) return;
   // The time limit keeps a press whose release the window never saw from pasting on a later plain "v".
   if (!target || Date.now() - armedAt > CLIPBOARD_PASTE_FALLBACK_TTL_MS) return;
-  if (document.activeElement !== target || !canPasteIntoEditableElement(target)) return;
+  if (focusedElement() !== target || !canPasteIntoEditableElement(target)) return;
   pasteClipboardText(target);
 }

@@ -245,7 +245,7 @@ function makeContextMenuHandler(ctx, linkRouting) {
   });
 
   return (event) => {
-    const target = event.target;
+    const target = eventOrigin(event);
     if (!target || target.nodeType !== Node.ELEMENT_NODE) return;
     const media = getMediaInfo(target);
     let linkUrl = '';

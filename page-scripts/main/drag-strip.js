@@ -40,35 +40,11 @@ function setupDragStrip(appWindow) {
 
   let strip = ensureStrip();
   if (!strip) return;
-  // Without a title bar the strip must stay in the page; a strip the page brought itself is only looked
-  // for again in a new body.
+  // A page that replaces its body, or the body's content, removes the strip with it; it is put back (or the
+  // page's new one wired). Without a title bar the strip must stay in the page; a strip the page brought
+  // itself is only looked for again in a new body.
   const isInPlace = () => !immersive || strip.isConnected;
-  keepDragStrip(isInPlace, () => {
+  keepInPage(isInPlace, () => {
     strip = ensureStrip() || strip;
   });
-}
-
-// A page that replaces its body, or the body's content, removes the strip with it; it is put back (or the
-// page's new one wired). Only the root's and the body's own children are watched, which costs a page next to
-// nothing; the strip comes back in the next frame, so a page that keeps removing it cannot make a loop of it.
-function keepDragStrip(isInPlace, restore) {
-  if (typeof MutationObserver !== 'function' || !document.documentElement) return;
-  let watchedBody = null;
-  let pending = false;
-  const observer = new MutationObserver(() => {
-    if (pending || (document.body === watchedBody && isInPlace())) return;
-    pending = true;
-    requestAnimationFrame(() => {
-      pending = false;
-      restore();
-      watch();
-    });
-  });
-  const watch = () => {
-    observer.disconnect();
-    observer.observe(document.documentElement, { childList: true });
-    watchedBody = document.body;
-    if (watchedBody) observer.observe(watchedBody, { childList: true });
-  };
-  watch();
 }

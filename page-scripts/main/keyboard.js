@@ -33,8 +33,7 @@ function isComposingKey(release, press) {
 function isKeyLeftToPage(release, press) {
   if (release.defaultPrevented || (press && press.defaultPrevented)) return true;
   if (!KEYS_LEFT_TO_FIELDS.includes(release.key)) return false;
-  const target = typeof release.composedPath === 'function' ? release.composedPath()[0] : release.target;
-  return isEditableElement(target) || isComposingKey(release, press);
+  return isEditableElement(eventOrigin(release)) || isComposingKey(release, press);
 }
 
 function handleShortcut(event) {

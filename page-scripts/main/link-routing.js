@@ -52,7 +52,7 @@ function setupLinkRouting(ctx) {
   }
 
   function detectAnchorElementClick(event) {
-    const target = event.target;
+    const target = eventOrigin(event);
     if (!target || typeof target.closest !== 'function') return;
     const anchor = target.closest('a');
     if (anchor && isNativeDownloadAnchor(anchor)) return;

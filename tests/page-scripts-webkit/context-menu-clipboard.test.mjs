@@ -3,7 +3,6 @@
 // system clipboard of the X display.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startApp, STEP } from './harness/app.mjs';
@@ -46,7 +45,7 @@ async function chooseFromMenu(selector, item) {
   return items;
 }
 
-const clipboardText = () => app.driver.executeAsync(() => navigator.clipboard.readText());
+const clipboardText = () => app.clipboardText();
 
 test('menu items download the file, open the address in the browser and copy it', STEP, async (t) => {
   await app.open('/menu.html');
@@ -135,32 +134,6 @@ const PASTE_PAGE = `<!doctype html><html lang="en"><body>
   });
 </script></body></html>`;
 
-/** Makes xclip the owner of the X clipboard, offering `text` under one target; gives the function that ends it. */
-async function ownClipboard(text, target) {
-  const owner = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-t', target], { stdio: ['pipe', 'ignore', 'pipe'] });
-  let output = '';
-  let failure = null;
-  owner.on('error', (error) => { failure = `xclip could not start (scripts/install-deps.sh installs it): ${error.message}`; });
-  owner.on('exit', (code) => { failure ??= `xclip ended with code ${code}: ${output}`; });
-  owner.stderr.on('data', (chunk) => { output += chunk; });
-  owner.stdin.on('error', () => {}); // an xclip that did not start reads nothing
-  owner.stdin.end(text);
-  const stop = () => {
-    owner.removeAllListeners('exit');
-    if (owner.exitCode === null && owner.signalCode === null) owner.kill();
-  };
-  try {
-    await app.waitUntil(`xclip to own the clipboard (${target})`, () => {
-      if (failure) throw new Error(failure);
-      return output.includes('Waiting for selection requests');
-    });
-  } catch (error) {
-    stop();
-    throw error;
-  }
-  return stop;
-}
-
 test('Ctrl+V pastes the text once in every kind of field, whatever formats the clipboard\'s owner offers', STEP, async () => {
   app.site.page('/paste.html', PASTE_PAGE);
   const driver = await app.open('/paste.html');
@@ -180,7 +153,7 @@ test('Ctrl+V pastes the text once in every kind of field, whatever formats the c
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const pasted = [];
   for (const target of owners) {
-    const stop = await ownClipboard('from an X program', target);
+    const stop = await app.ownClipboard('from an X program', target);
     try {
       for (const [field] of fields) {
         await driver.execute((css) => {

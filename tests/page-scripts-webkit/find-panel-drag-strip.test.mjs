@@ -168,6 +168,24 @@ test('the find panel and the drag strip come back when the page replaces its bod
   }
 });
 
+test('the open panel with nothing typed in it comes back every time the page replaces its body', STEP, async (t) => {
+  const pairs = BODY_REPLACEMENTS.flatMap((first) => BODY_REPLACEMENTS.map((second) => [first, second]));
+  for (const [[firstName, first], [secondName, second]] of pairs) {
+    await t.test(`${firstName}, then ${secondName}`, async () => {
+      const driver = await app.open('/find.html');
+      await driver.perform(chord(Key.CONTROL, 'f'));
+      await app.waitUntil('the panel, focused', async () => (await panel())?.focused === true);
+      for (const [time, replace] of [['first', first], ['second', second]]) {
+        await driver.execute(`(${replace})(arguments[0])`, NEXT_PAGE);
+        await app.waitUntil(`the panel back after the ${time} time`, async () => (await panel()) !== null);
+      }
+      // And it searches the page it is in.
+      await driver.execute(() => toviFind.search('alpha'));
+      assert.equal((await panel())?.counter, '1/4');
+    });
+  }
+});
+
 test('a page that keeps removing the panel and the strip stays responsive', STEP, async () => {
   const driver = await app.open('/find.html');
   await driver.execute(() => {

@@ -9,9 +9,14 @@ before(async () => {
 });
 after(() => h?.close());
 
-// Records whether keydown events reached the page's own listener with their default prevented.
-const RECORD_PREVENTED = `document.addEventListener('keydown', (e) => {
-  if (e.ctrlKey && e.key.length === 1) (window.__prevented ??= []).push(e.key + ':' + e.defaultPrevented);
+// Records, when a key is released, whether its press ended with its default prevented (every listener
+// of the press has run by then).
+const RECORD_PREVENTED = `document.addEventListener('keydown', (e) => { window.__press = e; });
+document.addEventListener('keyup', (e) => {
+  const press = window.__press;
+  if (press && press.key === e.key && press.ctrlKey && press.key.length === 1) {
+    (window.__prevented ??= []).push(press.key + ':' + press.defaultPrevented);
+  }
 });`;
 
 // Stands in for a web view whose own paste does not happen: the page never sees a paste event.

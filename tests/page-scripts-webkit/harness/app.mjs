@@ -222,14 +222,48 @@ export async function startApp({ env: extraEnv = {}, startTimeout = START_TIMEOU
     async xClick(selector, button = 1, clicks = 1) {
       await app.xdotool(selector, ['click', '--repeat', String(clicks), '--delay', '60', String(button)]);
     },
-    /** Moves the X pointer to the centre of `selector` in the main window, then runs xdotool `commands`. */
+    /**
+     * Moves the X pointer to the centre of `selector` in the main window, then runs xdotool `commands`.
+     * `host >>> inner` reaches into the open shadow root of the element `host` matches.
+     */
     async xdotool(selector, commands) {
       const rect = await app.driver.execute((css) => {
-        const box = document.querySelector(css).getBoundingClientRect();
+        const element = css.split(' >>> ').reduce((root, part) => (root.shadowRoot ?? root).querySelector(part), document);
+        const box = element.getBoundingClientRect();
         return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
       }, selector);
       execFileSync('xdotool', ['mousemove', '--window', app.xWindow(), String(rect.x), String(rect.y), ...commands]);
     },
+    /**
+     * Makes xclip the owner of the X clipboard, offering `text` under the one `target` (UTF8_STRING alone is
+     * what terminals offer); gives the function that ends it.
+     */
+    async ownClipboard(text, target) {
+      const owner = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-t', target], { stdio: ['pipe', 'ignore', 'pipe'] });
+      let output = '';
+      let failure = null;
+      owner.on('error', (error) => { failure = `xclip could not start (scripts/install-deps.sh installs it): ${error.message}`; });
+      owner.on('exit', (code) => { failure ??= `xclip ended with code ${code}: ${output}`; });
+      owner.stderr.on('data', (chunk) => { output += chunk; });
+      owner.stdin.on('error', () => {}); // an xclip that did not start reads nothing
+      owner.stdin.end(text);
+      const stop = () => {
+        owner.removeAllListeners('exit');
+        if (owner.exitCode === null && owner.signalCode === null) owner.kill();
+      };
+      try {
+        await app.waitUntil(`xclip to own the clipboard (${target})`, () => {
+          if (failure) throw new Error(failure);
+          return output.includes('Waiting for selection requests');
+        });
+      } catch (error) {
+        stop();
+        throw error;
+      }
+      return stop;
+    },
+    /** The text the page reads from the clipboard. */
+    clipboardText: () => app.driver.executeAsync(() => navigator.clipboard.readText()),
     /** The X window of the program's main window. */
     xWindow() {
       const windows = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(program.pid)], { encoding: 'utf8' })

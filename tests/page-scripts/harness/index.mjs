@@ -160,11 +160,11 @@ async function openTab(browser, site, target, options = {}) {
     errors,
     invokes,
     /** Sets how the fake shell answers `cmd` from now on. */
-    reply(cmd, spec) {
-      replies[cmd] = spec;
+    reply(cmd, reply) {
+      replies[cmd] = reply;
     },
-    windowReply(method, spec) {
-      windowReplies[method] = spec;
+    windowReply(method, reply) {
+      windowReplies[method] = reply;
     },
     /** Waits until `cmd` has been invoked `count` times in all; gives the last of them. */
     async waitForCall(cmd, { count = 1, timeout = 5000 } = {}) {

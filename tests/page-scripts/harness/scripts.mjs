@@ -17,15 +17,25 @@ export function mainScriptFiles() {
     .filter((name) => existsSync(path.join(MAIN_DIR, name)));
 }
 
-/** The main page script: its parts joined into one classic script inside one function, as the build does. */
-export function buildMainScript() {
-  const parts = mainScriptFiles()
-    .map((name) => {
-      const text = readFileSync(path.join(MAIN_DIR, name), 'utf8');
+/** Files joined into one classic script inside one function, as the build does. */
+function joinScript(files) {
+  const parts = files
+    .map((file) => {
+      const text = readFileSync(file, 'utf8');
       return text.endsWith('\n') ? text : text + '\n';
     })
     .join('');
   return `(() => {\n${parts}})();\n`;
+}
+
+/** The main page script: its parts joined in the order of main/ORDER. */
+export function buildMainScript() {
+  return joinScript(mainScriptFiles().map((name) => path.join(MAIN_DIR, name)));
+}
+
+/** The find panel script: find-panel.js with the helper it shares with the main script. */
+function buildFindPanelScript() {
+  return joinScript(['shared/keep-in-page.js', 'find-panel.js'].map((name) => path.join(PAGE_SCRIPTS_DIR, name)));
 }
 
 const OPENER_PLUGIN = path.join(PAGE_SCRIPTS_DIR, '..', 'src', 'shell', 'desktop', 'opener_plugin.cpp');
@@ -64,6 +74,9 @@ export function pageScripts(config) {
     { name: 'theme-watcher.js', frames: 'main' },
   ];
   return list
-    .map((entry) => ({ ...entry, text: entry.name === 'main' ? buildMainScript() : readScript(entry.name) }))
+    .map((entry) => {
+      const joined = { main: buildMainScript, 'find-panel.js': buildFindPanelScript }[entry.name];
+      return { ...entry, text: joined ? joined() : readScript(entry.name) };
+    })
     .filter((entry) => entry.text !== null);
 }

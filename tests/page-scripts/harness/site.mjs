@@ -89,8 +89,8 @@ export async function startSite({ port: mainPort = 0 } = {}) {
      * Adds or replaces a route on both servers: either a handler (req, res, url) or
      * { body, type, headers, status }. Text bodies get {{ORIGIN}} and {{OTHER_ORIGIN}} filled in.
      */
-    route(p, spec) {
-      routes.set(p, spec);
+    route(p, response) {
+      routes.set(p, response);
     },
     /** Shorthand for an HTML page route. */
     page(p, html, headers = {}) {
