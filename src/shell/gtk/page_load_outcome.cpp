@@ -1,5 +1,6 @@
 #include "shell/gtk/page_load_outcome.h"
 
+#include <optional>
 #include <string>
 
 namespace tovi::shell::gtk {
@@ -10,6 +11,8 @@ struct LoadOutcome {
   bool failed = false;
   // The engine's error page loads next, under this address: it goes on with the failed load.
   std::string error_page_address;
+  // The address the error page under way or shown stands for; empty for any other page.
+  std::string failed_address;
 };
 
 GQuark load_outcome_quark() { return g_quark_from_static_string("tovi-load-outcome"); }
@@ -26,13 +29,13 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   auto& outcome = *static_cast<LoadOutcome*>(data);
   const char* uri = webkit_web_view_get_uri(view);
   const bool error_page = outcome.failed && uri && outcome.error_page_address == uri;
-  outcome = LoadOutcome{error_page, {}};
+  outcome = LoadOutcome{error_page, {}, error_page ? uri : ""};
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
   if (is_interruption(error)) return FALSE;
   auto& outcome = *static_cast<LoadOutcome*>(data);
-  outcome = LoadOutcome{true, uri ? uri : ""};
+  outcome = LoadOutcome{true, uri ? uri : "", {}};
   return FALSE;  // the engine's own handler shows the error page
 }
 
@@ -45,6 +48,18 @@ void watch_load_failures(WebKitWebView* view) {
   g_object_set_qdata_full(G_OBJECT(view), load_outcome_quark(), outcome, free_load_outcome);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), outcome);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), outcome);
+}
+
+void forget_load_failure(WebKitWebView* view) {
+  if (auto* outcome = static_cast<LoadOutcome*>(g_object_get_qdata(G_OBJECT(view), load_outcome_quark()))) {
+    *outcome = LoadOutcome{};
+  }
+}
+
+std::optional<std::string> error_page_address(WebKitWebView* view) {
+  const auto* outcome = static_cast<const LoadOutcome*>(g_object_get_qdata(G_OBJECT(view), load_outcome_quark()));
+  if (!outcome || outcome->failed_address.empty()) return std::nullopt;
+  return outcome->failed_address;
 }
 
 PageLoadEvent page_load_event(WebKitWebView* view, WebKitLoadEvent load_event) {
