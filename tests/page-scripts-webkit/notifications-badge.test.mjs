@@ -55,10 +55,11 @@ test('a server that reads markup shows the page text as written; the summary is 
   await app.restartNotificationServer();
 });
 
-test('a notification server that never answers holds up neither keys nor timers; the call fails after a deadline', { timeout: 90000 }, async () => {
+// Raises two notifications while `silence` keeps the server from answering; keys typed meanwhile land
+// at once, the page's timers keep time, and both calls fail after the deadline.
+async function raiseWithASilentServer(silence) {
   const driver = await app.open('/index.html');
-  await app.restartNotificationServer({ silent: true });
-  let silentAsked = 0;
+  await silence();
   try {
     await driver.execute(() => {
       const field = document.createElement('input');
@@ -78,7 +79,6 @@ test('a notification server that never answers holds up neither keys nor timers;
           .then(() => window.__answers.push('resolved'), (error) => window.__answers.push(String(error?.message ?? error)));
       }
     });
-    // Keys typed while the server keeps both calls waiting land at once.
     for (const text of ['abc', 'xyz']) {
       await new Promise((resolve) => setTimeout(resolve, 1500));
       await app.xdotool('#typed', ['click', '1', 'type', text]);
@@ -92,17 +92,25 @@ test('a notification server that never answers holds up neither keys nor timers;
     const longest = await driver.execute(() => window.__ticks.longest);
     assert.ok(longest < 1000, `a 50 ms timer of the page waited ${Math.round(longest)} ms`);
   } finally {
-    silentAsked = app.capabilityQuestions();
     await app.restartNotificationServer();
   }
+  return driver;
+}
 
-  // A server that answers again is asked what it can do once, however many notifications follow.
-  await app.waitUntil('the new server asked what it can do', () => app.capabilityQuestions() > silentAsked);
+test('a notification server that hangs holds up neither keys nor timers; the call fails after a deadline', { timeout: 90000 }, async () => {
+  await raiseWithASilentServer(() => app.silenceNotificationServer());
+});
+
+test('a new notification server that never answers is no different; one that answers is asked what it can do once', { timeout: 90000 }, async () => {
   const asked = app.capabilityQuestions();
+  const driver = await raiseWithASilentServer(() => app.restartNotificationServer({ silent: true }));
+  // Asked once when it took the name, and again by nobody until the next server takes it.
+  await app.waitUntil('the answering server asked what it can do', () => app.capabilityQuestions() > asked + 1);
+  const answering = app.capabilityQuestions();
   const before = app.notifications.length;
   await driver.execute(() => { for (const title of ['One', 'Two']) new Notification(title); });
   await app.waitUntil('both on the desktop', () => app.notifications.length === before + 2);
-  assert.equal(app.capabilityQuestions(), asked);
+  assert.equal(app.capabilityQuestions(), answering);
 });
 
 test('setAppBadge and clearAppBadge set the launcher badge', STEP, async () => {

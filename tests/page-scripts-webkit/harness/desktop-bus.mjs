@@ -59,6 +59,7 @@ NotificationServer.configureMembers({
  *   notifications  every Notify call: { id, appName, icon, summary, body, closed }
  *   capabilities   what the server says it can do; a test may change it, then restart the server
  *   capabilityQuestions()  how often the server was asked what it can do
+ *   silenceNotificationServer()  the server, keeping its name, stops answering (a hung server)
  *   restartNotificationServer({ silent })  gives up the server's name and takes it again, as a new
  *                  server would: silent, it then never answers
  *   badges         every launcher entry update: { app, count, visible }
@@ -92,6 +93,9 @@ export async function startDesktopBus() {
     capabilities,
     badges,
     capabilityQuestions: () => server.capabilityQuestions,
+    silenceNotificationServer() {
+      server.silent = true;
+    },
     async restartNotificationServer({ silent = false } = {}) {
       await bus.releaseName(NOTIFICATIONS);
       server.silent = silent;
