@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 build_pkgs=(build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libayatana-appindicator3-dev
-  libnotify-dev libkeybinder-3.0-dev libidn2-dev libicu-dev libbrotli-dev libpsl-dev esbuild)
+  libkeybinder-3.0-dev libidn2-dev libicu-dev libbrotli-dev libpsl-dev esbuild)
 test_pkgs=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libcpp-httplib-dev
   libbenchmark-dev xvfb xauth xdotool imagemagick chromium webkit2gtk-driver dbus dbus-x11 x11-utils
   iproute2 desktop-file-utils xclip openbox)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,13 @@ class NotificationPlugin : public Plugin {
   static constexpr std::string_view kName = "notification";
   std::string_view name() const override { return kName; }
 
-  // Shows the notification. Fails with the service's error text when none answers.
-  virtual Result<NotificationId> show(const NotificationContent& content) = 0;
+  // Called once, when the service has taken the notification (its id) or has failed to (the
+  // error text, also when it does not answer in time).
+  using Shown = std::function<void(Result<NotificationId>)>;
+
+  // Asks the service to show the notification and returns without waiting for it; `shown` hears how
+  // it went.
+  virtual void show(const NotificationContent& content, Shown shown) = 0;
   // Withdraws a shown notification; an id that is unknown or already closed is no error.
   virtual Status<> close(NotificationId id) = 0;
 };

@@ -121,7 +121,7 @@ class RecordedWindowState : public shell::WindowStatePlugin {
 
 class RecordedNotification : public shell::NotificationPlugin {
  public:
-  Result<shell::NotificationId> show(const shell::NotificationContent&) override { return 1; }
+  void show(const shell::NotificationContent&, Shown done) override { done(1); }
   Status<> close(shell::NotificationId) override { return Ok{}; }
 };
 

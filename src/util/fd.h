@@ -1,6 +1,7 @@
 // File descriptors: one owner that closes it, and writing a whole buffer.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tovi::util {
@@ -26,5 +27,9 @@ class UniqueFd {
 
 // Writes all of `data`, however many calls that takes; 0, or the errno of the failed call.
 int write_all(int fd, std::string_view data);
+
+// Whether `path` still names the file open as `fd`: a file whose name, or whose folder, was removed
+// while it was written takes its data with it when the last descriptor closes.
+bool is_at_path(int fd, const std::string& path);
 
 }  // namespace tovi::util

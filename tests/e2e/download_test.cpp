@@ -175,5 +175,29 @@ TEST_F(EngineDownloadTest, APopUpsDownloadEndingAfterItClosedIsToastedInTheMainW
   EXPECT_EQ(toasts(1), std::vector<std::string>{kSucceeded});
 }
 
+// The download folder removed while two downloads write into it: a file that is gone is never
+// reported as saved, neither by the download command nor by the engine's own route.
+TEST_F(EngineDownloadTest, AFileWhoseFolderWasRemovedIsNotReportedAsSaved) {
+  site().serve_at_root("gone-folder-downloads.html");
+  auto& app = launch();
+  for (const char* name : {"command.bin", "engine.bin"}) {
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(download_dir() / name); }, kStartTimeout))
+        << name << " never started: " << testing::PrintToString(files_in_download_dir());
+  }
+  std::filesystem::remove_all(download_dir());
+  site().release_held();
+
+  EXPECT_EQ(site().wait_for_report("command", kStepTimeout),
+            "rejected Failed to finish writing file: the file is gone: it or its folder was removed during the download");
+  // The command's start and failure toasts and the engine's failure toast, in any order.
+  auto seen = toasts(3);
+  std::multiset<std::string> kinds(seen.begin(), seen.end());
+  EXPECT_EQ(kinds.count(kSucceeded), 0u) << testing::PrintToString(seen);
+  EXPECT_EQ(kinds.count(kFailed), 1u) << testing::PrintToString(seen);
+  EXPECT_EQ(kinds.count("Cannot save to the download directory~"), 1u) << testing::PrintToString(seen);
+  EXPECT_TRUE(files_in_download_dir().empty()) << testing::PrintToString(files_in_download_dir());
+  (void)app;
+}
+
 }  // namespace
 }  // namespace tovi::e2e

@@ -92,5 +92,24 @@ TEST_F(LastAddressTest, IsWrittenWithoutUserNameAndPassword) {
   EXPECT_EQ(read_text(app_data_dir() / "last-url.txt"), second_page);
 }
 
+// The site is down at start: the engine shows its error page for the last address. Once the site
+// is up, Ctrl+R loads the address that failed, as the context menu's Reload does.
+TEST_F(LastAddressTest, CtrlROnTheErrorPageLoadsTheFailedAddressOnceTheSiteIsUp) {
+  const std::string address = TestSite::origin() + "/second.html";
+  std::filesystem::create_directories(app_data_dir());
+  std::ofstream(app_data_dir() / "last-url.txt") << address;
+  site().take_down();
+  auto& app = launch();
+  auto window = wait_until_shown(app, kMainTitle, kStartTimeout);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(eventually([&] { return shows_text(window->id); }, kStartTimeout)) << "no error page";
+
+  site().bring_up();
+  display().click(window->id, 400, 300);
+  display().press_keys({"Control_L", "r"});
+  EXPECT_TRUE(site().wait_for_request("/second.html", kStepTimeout)) << "no request reached the site";
+  EXPECT_EQ(site().wait_for_report("second-loaded", kStepTimeout), address) << app.stderr_text();
+}
+
 }  // namespace
 }  // namespace tovi::e2e

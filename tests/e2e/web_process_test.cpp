@@ -3,8 +3,13 @@
 // when the process ends again at once. Either way a diagnostic line gives the reason.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "app_test.h"
 
@@ -84,6 +89,43 @@ TEST_F(WebProcessTest, AWebProcessThatCannotStartIsNotRestartedInALoop) {
   EXPECT_EQ(count("; showing an error page"), 1) << log;
   EXPECT_EQ(count(gave_up), 1) << log;
   EXPECT_TRUE(app_->running());
+}
+
+// The processes under `pid` whose name begins with `name`, at any depth.
+std::vector<pid_t> descendants_named(pid_t pid, const std::string& name) {
+  std::vector<pid_t> found;
+  std::vector<pid_t> pending{pid};
+  while (!pending.empty()) {
+    const pid_t parent = pending.back();
+    pending.pop_back();
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    for (pid_t child = 0; children >> child;) {
+      pending.push_back(child);
+      std::string comm;
+      std::getline(std::ifstream("/proc/" + std::to_string(child) + "/comm"), comm);
+      if (comm.rfind(name, 0) == 0) found.push_back(child);
+    }
+  }
+  return found;
+}
+
+// The engine's network process killed while the main page waits for its response: the window loads
+// the page once more (with a new network process) rather than keeping the engine's error text.
+TEST_F(WebProcessTest, ANetworkProcessEndingDuringALoadIsFollowedByALoadAgain) {
+  std::filesystem::create_directories(app_data_dir());
+  std::ofstream(app_data_dir() / "last-url.txt") << TestSite::origin() + "/held-page";
+  app_ = &launch();
+  ASSERT_TRUE(site().wait_for_request("/held-page", kStartTimeout));
+  std::vector<pid_t> network;
+  ASSERT_TRUE(eventually([&] { return !(network = descendants_named(app_->pid(), "WebKitNetworkPr")).empty(); },
+                         kStepTimeout))
+      << "no network process under the program";
+  for (const pid_t process : network) ::kill(process, SIGKILL);
+  EXPECT_TRUE(logged("network process")) << app_->stderr_text();
+  site().release_held();
+  EXPECT_EQ(site().wait_for_report("loaded", kStepTimeout), TestSite::origin() + "/held-page") << app_->stderr_text();
+  const auto seen = site().requests();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "/held-page"), 2);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Notifications and the launcher badge in the real program: the page's Notification and badge calls
-// go through the bridge to libnotify and the launcher-entry signal on the session bus, where the
+// go through the bridge to the notification server and the launcher-entry signal on the session bus, where the
 // test plays the desktop.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -40,7 +40,11 @@ test('a server that reads markup shows the page text as written; the summary is 
     [['body', 'body-markup'], '&lt;a href="https://phish.example/"&gt;https://bank.example/login&lt;/a&gt; &amp; &lt;'],
   ];
   for (const [capabilities, expected] of cases) {
+    // The program asks a server what it can do when the server takes its name.
     app.notificationCapabilities.splice(0, Infinity, ...capabilities);
+    const asked = app.capabilityQuestions();
+    await app.restartNotificationServer();
+    await app.waitUntil('the new server asked what it can do', () => app.capabilityQuestions() > asked);
     const before = app.notifications.length;
     await driver.execute((t, b) => { new Notification(t, { body: b }); }, title, body);
     await app.waitUntil('the notification on the desktop', () => app.notifications.length > before);
@@ -48,6 +52,65 @@ test('a server that reads markup shows the page text as written; the summary is 
     assert.deepEqual([shown.summary, shown.body], [title, expected], capabilities.join());
   }
   app.notificationCapabilities.splice(0, Infinity, 'body');
+  await app.restartNotificationServer();
+});
+
+// Raises two notifications while `silence` keeps the server from answering; keys typed meanwhile land
+// at once, the page's timers keep time, and both calls fail after the deadline.
+async function raiseWithASilentServer(silence) {
+  const driver = await app.open('/index.html');
+  await silence();
+  try {
+    await driver.execute(() => {
+      const field = document.createElement('input');
+      field.id = 'typed';
+      field.style.cssText = 'position: fixed; top: 20px; left: 20px; z-index: 1000';
+      document.body.append(field);
+      const ticks = { last: performance.now(), longest: 0 };
+      window.__ticks = ticks;
+      setInterval(() => {
+        const now = performance.now();
+        ticks.longest = Math.max(ticks.longest, now - ticks.last);
+        ticks.last = now;
+      }, 50);
+      window.__answers = [];
+      for (const id of ['silent-1', 'silent-2']) {
+        window.__TOVI__.invoke('send_notification', { params: { id, title: 'Anyone there?', body: '', icon: '' } })
+          .then(() => window.__answers.push('resolved'), (error) => window.__answers.push(String(error?.message ?? error)));
+      }
+    });
+    for (const text of ['abc', 'xyz']) {
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await app.xdotool('#typed', ['click', '1', 'type', text]);
+      await app.waitUntil(`"${text}" in the field within a second`,
+        async () => (await driver.execute(() => document.getElementById('typed').value)).endsWith(text), { timeout: 1000 });
+    }
+    await app.waitUntil('both calls answered', async () => (await driver.execute(() => window.__answers)).length === 2,
+      { timeout: 25000 });
+    assert.deepEqual(await driver.execute(() => window.__answers),
+      Array(2).fill('Failed to show notification: the notification server did not answer within 10 s'));
+    const longest = await driver.execute(() => window.__ticks.longest);
+    assert.ok(longest < 1000, `a 50 ms timer of the page waited ${Math.round(longest)} ms`);
+  } finally {
+    await app.restartNotificationServer();
+  }
+  return driver;
+}
+
+test('a notification server that hangs holds up neither keys nor timers; the call fails after a deadline', { timeout: 90000 }, async () => {
+  await raiseWithASilentServer(() => app.silenceNotificationServer());
+});
+
+test('a new notification server that never answers is no different; one that answers is asked what it can do once', { timeout: 90000 }, async () => {
+  const asked = app.capabilityQuestions();
+  const driver = await raiseWithASilentServer(() => app.restartNotificationServer({ silent: true }));
+  // Asked once when it took the name, and again by nobody until the next server takes it.
+  await app.waitUntil('the answering server asked what it can do', () => app.capabilityQuestions() > asked + 1);
+  const answering = app.capabilityQuestions();
+  const before = app.notifications.length;
+  await driver.execute(() => { for (const title of ['One', 'Two']) new Notification(title); });
+  await app.waitUntil('both on the desktop', () => app.notifications.length === before + 2);
+  assert.equal(app.capabilityQuestions(), answering);
 });
 
 test('setAppBadge and clearAppBadge set the launcher badge', STEP, async () => {

@@ -35,9 +35,10 @@ Result<Record> read_params(const shell::CommandArgs& args, Result<Record> (*read
 void run_send_notification(shell::App& app, const shell::CommandArgs& args, shell::Responder& responder) {
   auto params = read_params(args, read_notification_params);
   if (!params.ok()) return responder.reject(params.error());
-  auto outcome = send_notification(app, *params);
-  if (!outcome.ok()) return responder.reject(outcome.error());
-  responder.resolve(write_notification_outcome(*outcome));
+  send_notification(app, *params, [responder](Result<NotificationOutcome> outcome) mutable {
+    if (!outcome.ok()) return responder.reject(outcome.error());
+    responder.resolve(write_notification_outcome(*outcome));
+  });
 }
 
 void run_close_notification(const shell::CommandArgs& args, shell::Responder& responder) {

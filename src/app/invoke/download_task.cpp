@@ -207,6 +207,11 @@ class DownloadTask final : public TransferSink, public std::enable_shared_from_t
       // A network failure shows no toast beyond the start toast.
       return later(std::nullopt, "Failed to get chunk: " + end.text);
     }
+    // Its folder or its name removed meanwhile, the file goes with the descriptor: nothing is saved.
+    if (!util::is_at_path(file_.get(), file_path_)) {
+      file_ = util::UniqueFd();
+      return later(DownloadStatus::CannotSave, "Failed to finish writing file: " + std::string(kFileGoneText));
+    }
     // Closing is the last point where a deferred write error can show.
     if (::close(file_.release()) != 0) {
       const std::string text = "Failed to finish writing file: " + errno_text(errno);

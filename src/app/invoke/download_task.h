@@ -21,6 +21,9 @@ inline constexpr unsigned kMaxFileCreationAttempts = 100;
 
 // The answer when the application ends while the download runs.
 inline constexpr std::string_view kDownloadCancelledText = "Download cancelled: the application is closing";
+// Follows "Failed to finish writing file: " when the file, or its folder, was removed while the
+// body was written.
+inline constexpr std::string_view kFileGoneText = "the file is gone: it or its folder was removed during the download";
 
 // Starts the download and returns once its first request is under way (or it has failed before
 // that); `responder` gets null or the error text for the page when the download ends.

@@ -15,15 +15,19 @@ std::string write_notification_outcome(const NotificationOutcome& outcome) {
   return out;
 }
 
-Result<NotificationOutcome> send_notification(const shell::App& app, const NotificationParams& params) {
-  if (auto valid = validate_notification_id(params.id); !valid.ok()) return unexpected(std::move(valid).error());
+void send_notification(const shell::App& app, const NotificationParams& params, NotificationAnswer answer) {
+  if (auto valid = validate_notification_id(params.id); !valid.ok()) return answer(unexpected(std::move(valid).error()));
   const auto notifier =
       std::dynamic_pointer_cast<shell::NotificationPlugin>(app.plugin(shell::NotificationPlugin::kName));
-  if (!notifier) return unexpected(std::string("Failed to show notification: no notification service is registered"));
+  if (!notifier) {
+    return answer(unexpected(std::string("Failed to show notification: no notification service is registered")));
+  }
   // The page's identifier only names the notification page-side; the desktop gets none.
-  auto shown = notifier->show(shell::NotificationContent{params.title, params.body, params.icon});
-  if (!shown.ok()) return unexpected("Failed to show notification: " + shown.error());
-  return NotificationOutcome{};
+  notifier->show(shell::NotificationContent{params.title, params.body, params.icon},
+                 [answer = std::move(answer)](Result<shell::NotificationId> shown) {
+                   if (!shown.ok()) return answer(unexpected("Failed to show notification: " + shown.error()));
+                   answer(NotificationOutcome{});
+                 });
 }
 
 Status<> close_notification(std::string_view id) { return validate_notification_id(id); }

@@ -1,6 +1,7 @@
 // The bodies of the `send_notification` and `close_notification` commands.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,10 @@ struct NotificationOutcome {
 // {"nativeClick":…,"suppressed":…}
 std::string write_notification_outcome(const NotificationOutcome& outcome);
 
-// Checks the identifier, then shows title, body and icon unchanged through the notification plugin.
-Result<NotificationOutcome> send_notification(const shell::App& app, const NotificationParams& params);
+// Checks the identifier, then shows title, body and icon unchanged through the notification plugin;
+// `answer` hears the outcome once the plugin knows it (at once when the identifier is bad).
+using NotificationAnswer = std::function<void(Result<NotificationOutcome>)>;
+void send_notification(const shell::App& app, const NotificationParams& params, NotificationAnswer answer);
 
 // Only checks the identifier: a shown desktop notification is not withdrawn.
 Status<> close_notification(std::string_view id);

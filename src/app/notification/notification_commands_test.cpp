@@ -41,6 +41,13 @@ TEST(NotificationId, Rules) {
 }
 
 struct NotificationFixture : ::testing::Test {
+  // The outcome the command answers with (the recording plugin answers at once).
+  Result<NotificationOutcome> send(const NotificationParams& params) {
+    std::optional<Result<NotificationOutcome>> answered;
+    send_notification(*app, params, [&](Result<NotificationOutcome> outcome) { answered = std::move(outcome); });
+    if (!answered) return unexpected(std::string("not answered"));
+    return std::move(*answered);
+  }
   void SetUp() override {
     shell::AppBuilder builder;
     builder.plugin(notifier);
@@ -51,10 +58,10 @@ struct NotificationFixture : ::testing::Test {
 };
 
 TEST_F(NotificationFixture, ShowsTextsUnchangedAndReportsNoClicks) {
-  auto outcome = send_notification(*app, {"n1", "", "", ""});
+  auto outcome = send({"n1", "", "", ""});
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(write_notification_outcome(*outcome), R"({"nativeClick":false,"suppressed":false})");
-  ASSERT_TRUE(send_notification(*app, {"n2", "Title \"q\"", "line\nbreak", "icon.png"}).ok());
+  ASSERT_TRUE(send({"n2", "Title \"q\"", "line\nbreak", "icon.png"}).ok());
   ASSERT_EQ(notifier->shown.size(), 2u);
   EXPECT_EQ(notifier->shown[1].title, "Title \"q\"");
   EXPECT_EQ(notifier->shown[1].body, "line\nbreak");
@@ -62,7 +69,7 @@ TEST_F(NotificationFixture, ShowsTextsUnchangedAndReportsNoClicks) {
 }
 
 TEST_F(NotificationFixture, BadIdShowsNothing) {
-  auto outcome = send_notification(*app, {"bad id", "t", "b", ""});
+  auto outcome = send({"bad id", "t", "b", ""});
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.error(), kCharacterError);
   EXPECT_TRUE(notifier->shown.empty());
@@ -70,7 +77,7 @@ TEST_F(NotificationFixture, BadIdShowsNothing) {
 
 TEST_F(NotificationFixture, ServiceFailureCarriesItsText) {
   notifier->fail_with = "no server";
-  auto outcome = send_notification(*app, {"n1", "t", "b", ""});
+  auto outcome = send({"n1", "t", "b", ""});
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.error(), "Failed to show notification: no server");
 }

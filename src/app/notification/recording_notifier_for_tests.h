@@ -11,10 +11,10 @@ namespace tovi::app {
 
 class RecordingNotifier : public shell::NotificationPlugin {
  public:
-  Result<shell::NotificationId> show(const shell::NotificationContent& content) override {
-    if (fail_with) return unexpected(*fail_with);
+  void show(const shell::NotificationContent& content, Shown done) override {
+    if (fail_with) return done(unexpected(*fail_with));
     shown.push_back(content);
-    return shown.size();
+    done(shown.size());
   }
   Status<> close(shell::NotificationId) override { return Ok{}; }
 

@@ -146,6 +146,7 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   static void on_ready_to_show(WebKitWebView*, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static void on_inspector_closed(WebKitWebInspector*, gpointer self);
@@ -180,6 +181,8 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   LogicalPosition last_position_{};
   std::optional<LogicalPosition> place_;  // the frame's position, as gtk_window_get_position gives it
   WebProcessRecovery web_process_recovery_;
+  // The same steps for loads that failed because the engine's network process went away.
+  WebProcessRecovery network_process_recovery_;
 };
 
 template <class F>

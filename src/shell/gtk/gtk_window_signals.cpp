@@ -29,6 +29,13 @@ constexpr const char* kPageStoppedHtml = R"(<!doctype html>
 <body><h1>This page stopped working</h1>
 <p>The page ended twice in a row. Reload to try again.</p></body></html>)";
 
+// What the engine fails a load with when its network process goes away during the load.
+bool is_engine_internal_error(const GError* error) {
+  constexpr int kInternalErrorCode = 300;
+  return error && error->domain == g_quark_from_static_string("WebKitErrorDomain") &&
+         error->code == kInternalErrorCode;
+}
+
 // The address a navigation asks for; nullptr when it has none.
 const char* requested_uri(WebKitNavigationAction* action) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -61,6 +68,7 @@ void GtkWebWindow::connect_signals() {
            {"ready-to-show", G_CALLBACK(on_ready_to_show)},
            {"close", G_CALLBACK(on_view_close)},
            {"web-process-terminated", G_CALLBACK(on_web_process_terminated)},
+           {"load-failed", G_CALLBACK(on_load_failed)},
            {"decide-policy", G_CALLBACK(on_decide_policy)}},
           engine_signals_);
   connect(webkit_web_view_get_inspector(view_), {{"closed", G_CALLBACK(on_inspector_closed)}}, engine_signals_);
@@ -193,12 +201,38 @@ void GtkWebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProce
   }
 }
 
+// A main-frame load that failed because the engine's network process went away (killed, or
+// crashed): like an ended web process, the page is loaded once more, with a new network process.
+// Failing again at once, it keeps the engine's error page.
+gboolean GtkWebWindow::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  if (!uri || !is_engine_internal_error(error)) return FALSE;
+  const std::string failed = "A load of window " + window->label_ + " failed (" + error->message + ") at " + uri;
+  if (window->network_process_recovery_.on_end(WebProcessRecovery::Clock::now()) != WebProcessEndStep::reload) {
+    util::print_diagnostic(failed + " again; leaving the error page");
+    return FALSE;
+  }
+  util::print_diagnostic(failed + ", as when the engine's network process ends; loading the page again");
+  forget_load_failure(view);
+  webkit_web_view_load_uri(view, uri);
+  return TRUE;
+}
+
 gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                         gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  // The engine's error page is a document of its own: reloading it (the page's location.reload())
+  // would show an empty page. A reload there means the address that failed.
+  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_RELOAD) {
+    if (auto failed = error_page_address(window->view_)) {
+      webkit_policy_decision_ignore(decision);
+      webkit_web_view_load_uri(window->view_, failed->c_str());
+      return TRUE;
+    }
+  }
   if (!window->open_in_new_window(action)) {
     if (!window->options_.on_navigation) return FALSE;
     const char* uri = requested_uri(action);

@@ -1,5 +1,6 @@
 #include "shell/gtk/page_load_outcome.h"
 
+#include <optional>
 #include <string>
 
 #include "shell/gtk/glib_ownership.h"
@@ -12,6 +13,8 @@ struct LoadOutcome {
   bool failed = false;
   // The engine's error page loads next, under this address: it goes on with the failed load.
   std::string error_page_address;
+  // The address the error page under way or shown stands for; empty for any other page.
+  std::string failed_address;
 };
 
 GQuark load_outcome_quark() { return g_quark_from_static_string("tovi-load-outcome"); }
@@ -28,13 +31,13 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   auto& outcome = *static_cast<LoadOutcome*>(data);
   const char* uri = webkit_web_view_get_uri(view);
   const bool error_page = outcome.failed && uri && outcome.error_page_address == uri;
-  outcome = LoadOutcome{error_page, {}};
+  outcome = LoadOutcome{error_page, {}, error_page ? uri : ""};
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
   if (is_interruption(error)) return FALSE;
   auto& outcome = *static_cast<LoadOutcome*>(data);
-  outcome = LoadOutcome{true, uri ? uri : ""};
+  outcome = LoadOutcome{true, uri ? uri : "", {}};
   return FALSE;  // the engine's own handler shows the error page
 }
 
@@ -54,6 +57,18 @@ void watch_load_failures(WebKitWebView* view) {
   g_object_set_qdata_full(G_OBJECT(view), load_outcome_quark(), watched, free_watched_loads);
   watched->load_changed = ScopedSignal(view, "load-changed", G_CALLBACK(on_load_changed), &watched->outcome);
   watched->load_failed = ScopedSignal(view, "load-failed", G_CALLBACK(on_load_failed), &watched->outcome);
+}
+
+void forget_load_failure(WebKitWebView* view) {
+  if (auto* outcome = static_cast<LoadOutcome*>(g_object_get_qdata(G_OBJECT(view), load_outcome_quark()))) {
+    *outcome = LoadOutcome{};
+  }
+}
+
+std::optional<std::string> error_page_address(WebKitWebView* view) {
+  const auto* outcome = static_cast<const LoadOutcome*>(g_object_get_qdata(G_OBJECT(view), load_outcome_quark()));
+  if (!outcome || outcome->failed_address.empty()) return std::nullopt;
+  return outcome->failed_address;
 }
 
 PageLoadEvent page_load_event(WebKitWebView* view, WebKitLoadEvent load_event) {

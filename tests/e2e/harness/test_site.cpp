@@ -34,8 +34,18 @@ TestSite::~TestSite() {
   release_held();
   site_.stop();
   foreign_.stop();
-  site_thread_.join();
+  if (site_thread_.joinable()) site_thread_.join();
   foreign_thread_.join();
+}
+
+void TestSite::take_down() {
+  site_.stop();
+  if (site_thread_.joinable()) site_thread_.join();
+}
+
+void TestSite::bring_up() {
+  listen(site_, kPort);
+  site_thread_ = std::thread([this] { site_.listen_after_bind(); });
 }
 
 void TestSite::listen(httplib::Server& server, int port) {
@@ -98,6 +108,14 @@ void TestSite::configure(httplib::Server& server, const std::filesystem::path& p
     response.status = std::stoi(request.get_param_value("status"));
     response.set_header("Cache-Control", "no-store");
     response.set_content(read_file(pages_ / "failing.html"), "text/html; charset=utf-8");
+  });
+  server.Get("/held-page", [this](const httplib::Request&, httplib::Response& response) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return held_released_; });
+    }
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(read_file(pages_ / "start.html"), "text/html; charset=utf-8");
   });
   server.Get("/held.png", [this](const httplib::Request&, httplib::Response& response) {
     std::unique_lock lock(mutex_);

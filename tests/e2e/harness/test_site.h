@@ -40,8 +40,12 @@ class TestSite {
   // which the engine ends the requesting page's web process for; later ones with a small page.
   void redirect_to_file(int times);
   // GET /held.png answers only after this (or when the site stops): a page with that image does not
-  // finish loading before. So does the body of GET /attachment?hold=1.
+  // finish loading before. So do GET /held-page (the start page) and the body of
+  // GET /attachment?hold=1.
   void release_held();
+  // Stops serving the configured origin (connections to it are refused), and starts again.
+  void take_down();
+  void bring_up();
   // The folder the pages are served from.
   const std::filesystem::path& pages() const { return pages_; }
   // Forgets the reports and requests so far (before the next run of the application).

@@ -1,7 +1,7 @@
 // The platform plugins with their real libraries, under Xvfb and a private session bus: a GTK
 // window restored from and saved to ".window-state.json", a later launch handed to a running
 // instance between two real processes, appindicator tray icons without a StatusNotifierWatcher,
-// libnotify without a notification server, and keybinder grabs on the X server.
+// notifications without a notification server, and keybinder grabs on the X server.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
@@ -545,12 +546,14 @@ TEST_F(Plugins, WithAPanelTheTrayRegistersItsIconAndAnswersSecondaryActivation) 
 
 // ---- notifications ----
 
-TEST_F(Plugins, NotificationWithoutAServerReportsTheLibraryError) {
+TEST_F(Plugins, NotificationWithoutAServerReportsTheBusError) {
   auto plugin = gtk::make_notification_plugin();
   ASSERT_TRUE(plugin->on_build(*app_).ok());
-  auto shown = plugin->show(NotificationContent{"Title", "Body", ""});
-  ASSERT_FALSE(shown.ok());
-  EXPECT_FALSE(shown.error().empty());
+  std::optional<Result<NotificationId>> shown;
+  plugin->show(NotificationContent{"Title", "Body", ""}, [&](Result<NotificationId> answer) { shown = answer; });
+  ASSERT_TRUE(pump_until([&] { return shown.has_value(); }));
+  ASSERT_FALSE(shown->ok());
+  EXPECT_NE(shown->error().find("org.freedesktop.Notifications"), std::string::npos) << shown->error();
   EXPECT_TRUE(plugin->close(12345).ok());
 }
 

@@ -164,6 +164,9 @@ async function waitUntil(what, check, { timeout, interval = 50, guard = () => {}
  *   opened()       the addresses handed to the system browser so far
  *   notifications  what the desktop's notification server was asked to show ({ summary, body, closed, ... })
  *   badges         the launcher badge updates sent ({ count, visible })
+ *   restartNotificationServer({ silent })  the notification server taken down and up again
+ *   capabilityQuestions()  how often the notification server was asked what it can do
+ *   silenceNotificationServer()  the notification server stops answering, keeping its name
  *   open(path)     navigates the main window to a page of the site (or an absolute address) and waits
  *                  until the page scripts have run
  *   close()        ends everything (call it from after())
@@ -198,6 +201,9 @@ export async function startApp({ env: extraEnv = {}, startTimeout = START_TIMEOU
     downloadDir: path.join(home, DOWNLOADS),
     notifications: desktop.notifications,
     notificationCapabilities: desktop.capabilities,
+    restartNotificationServer: desktop.restartNotificationServer,
+    capabilityQuestions: desktop.capabilityQuestions,
+    silenceNotificationServer: desktop.silenceNotificationServer,
     badges: desktop.badges,
     driver: null,
     guard,

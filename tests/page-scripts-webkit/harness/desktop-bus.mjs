@@ -1,5 +1,6 @@
 // The desktop's side of the session bus, as far as the program talks to it: a notification server
-// that records what it is asked to show and close, and a listener for launcher badge updates.
+// that records what it is asked to show and close (or, silenced, never answers, as a hung server),
+// and a listener for launcher badge updates.
 import dbus from 'dbus-next';
 
 const { Interface } = dbus.interface;
@@ -12,9 +13,12 @@ class NotificationServer extends Interface {
     this.record = record;
     this.capabilities = capabilities;
     this.lastId = 0;
+    this.silent = false;
+    this.capabilityQuestions = 0;
   }
 
   Notify(appName, replacesId, icon, summary, body, actions, hints, timeout) {
+    if (this.silent) return new Promise(() => {});
     const id = replacesId || ++this.lastId;
     this.record.push({ id, appName, icon, summary, body, timeout, closed: false });
     return id;
@@ -26,6 +30,8 @@ class NotificationServer extends Interface {
   }
 
   GetCapabilities() {
+    this.capabilityQuestions += 1;
+    if (this.silent) return new Promise(() => {});
     return this.capabilities;
   }
 
@@ -51,7 +57,11 @@ NotificationServer.configureMembers({
 /**
  * Connects to the session bus of the environment (the test command's private one):
  *   notifications  every Notify call: { id, appName, icon, summary, body, closed }
- *   capabilities   what the server says it can do; a test may change it
+ *   capabilities   what the server says it can do; a test may change it, then restart the server
+ *   capabilityQuestions()  how often the server was asked what it can do
+ *   silenceNotificationServer()  the server, keeping its name, stops answering (a hung server)
+ *   restartNotificationServer({ silent })  gives up the server's name and takes it again, as a new
+ *                  server would: silent, it then never answers
  *   badges         every launcher entry update: { app, count, visible }
  *   close()
  */
@@ -62,8 +72,11 @@ export async function startDesktopBus() {
   const capabilities = ['body'];
   const server = new NotificationServer(notifications, capabilities);
   bus.export('/org/freedesktop/Notifications', server);
-  const owned = await bus.requestName(NOTIFICATIONS, dbus.NameFlag.DO_NOT_QUEUE);
-  if (owned !== dbus.RequestNameReply.PRIMARY_OWNER) throw new Error(`${NOTIFICATIONS} is owned by another client`);
+  const own = async () => {
+    const owned = await bus.requestName(NOTIFICATIONS, dbus.NameFlag.DO_NOT_QUEUE);
+    if (owned !== dbus.RequestNameReply.PRIMARY_OWNER) throw new Error(`${NOTIFICATIONS} is owned by another client`);
+  };
+  await own();
 
   await bus.call(new dbus.Message({
     destination: 'org.freedesktop.DBus', path: '/org/freedesktop/DBus', interface: 'org.freedesktop.DBus',
@@ -79,6 +92,15 @@ export async function startDesktopBus() {
     notifications,
     capabilities,
     badges,
+    capabilityQuestions: () => server.capabilityQuestions,
+    silenceNotificationServer() {
+      server.silent = true;
+    },
+    async restartNotificationServer({ silent = false } = {}) {
+      await bus.releaseName(NOTIFICATIONS);
+      server.silent = silent;
+      await own();
+    },
     async close() {
       await bus.releaseName(NOTIFICATIONS).catch(() => {});
       bus.disconnect();

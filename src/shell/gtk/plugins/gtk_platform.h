@@ -1,5 +1,5 @@
 // The Linux desktop under the shell: the GTK backend with tray icons as StatusNotifierItems, and
-// the platform's plugins (window state, libnotify, the desktop's default handler, a Unix-socket
+// the platform's plugins (window state, notifications, the desktop's default handler, a Unix-socket
 // single instance, keybinder shortcuts) and image reader (gdk-pixbuf). main() hands it to the
 // start-up sequence both as the backend and as the source of plugins.
 #pragma once

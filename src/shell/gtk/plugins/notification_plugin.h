@@ -1,4 +1,4 @@
-// The notification plugin on Linux: freedesktop notifications through libnotify.
+// The notification plugin on Linux: freedesktop notifications over the session bus (GDBus).
 #pragma once
 
 #include <memory>
