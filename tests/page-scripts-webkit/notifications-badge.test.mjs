@@ -92,7 +92,10 @@ async function raiseWithASilentServer(silence) {
     const longest = await driver.execute(() => window.__ticks.longest);
     assert.ok(longest < 1000, `a 50 ms timer of the page waited ${Math.round(longest)} ms`);
   } finally {
+    const asked = app.capabilityQuestions();
     await app.restartNotificationServer();
+    // The program asks the new server what it can do; the next count starts after that question.
+    await app.waitUntil('the restarted server asked what it can do', () => app.capabilityQuestions() > asked);
   }
   return driver;
 }
