@@ -24,7 +24,9 @@ class WindowPlacement {
     size_ = size;
     position_ = position;
   }
-  // The program asked for these; a size or place asked for while maximized is the one it returns to.
+  // The program asked for these. A size or place is asked for here only while the window is off
+  // screen (on screen, the window manager's answer is what counts); one asked for while maximized is
+  // the one the window returns to.
   void asked_size(LogicalSize size) { size_ = size; }
   void asked_position(LogicalPosition position) { position_ = position; }
   void asked_maximized(bool maximized) { maximized_ = maximized; }

@@ -38,7 +38,10 @@ TEST_F(SessionEndTest, HangUpThenTerminateMillisecondsApartSavesTheStateAndTheAd
     ::kill(app.pid(), SIGHUP);
     std::this_thread::sleep_for(gap);
     ::kill(app.pid(), SIGTERM);
-    EXPECT_EQ(app.wait_exit(kStepTimeout), 0) << "the second signal ended the process";
+    // The second signal may come once all is saved, and then ends the process at once.
+    const auto code = app.wait_exit(kStepTimeout);
+    ASSERT_TRUE(code) << "still running";
+    EXPECT_TRUE(*code == 0 || *code == 128 + SIGTERM) << "ended with " << *code;
     EXPECT_EQ(read_text(app_data_dir() / "last-url.txt"), second_page);
     auto states = shell::desktop::read_window_state_file(app_data_dir() / ".window-state.json");
     ASSERT_TRUE(states.ok()) << states.error();

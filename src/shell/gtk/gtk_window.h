@@ -86,8 +86,9 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   const std::optional<LogicalSize>& min_inner_size() const { return options_.min_inner_size; }
   bool closed() const { return closed_; }
   const char* engine_uri() const { return view_ ? webkit_web_view_get_uri(view_) : nullptr; }
-  // The normal geometry and flags: what is saved for the window.
-  Result<WindowPlacement> placement() const;
+  // The normal geometry and flags: what is saved for the window. A window on screen is asked for
+  // its geometry first, as a move may not have reached it as an event yet.
+  Result<WindowPlacement> placement();
   // Whether messages through `manager` may come from this window's pages: its own content manager,
   // or for a pop-up its opener's, which the engine uses for the pop-up's pages.
   bool listens_on(WebKitUserContentManager* manager) const {
@@ -143,6 +144,7 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean on_configure_event(GtkWidget*, GdkEventConfigure* event, gpointer self);
+  static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_in_event(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_out_event(GtkWidget*, GdkEvent*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);

@@ -18,8 +18,11 @@ void GtkWebWindow::return_to_place() {
   if (placement_.fullscreen()) gtk_window_fullscreen(window_.get());
 }
 
-Result<WindowPlacement> GtkWebWindow::placement() const {
-  return while_open([this] { return placement_; });
+Result<WindowPlacement> GtkWebWindow::placement() {
+  return while_open([this] {
+    see_geometry();
+    return placement_;
+  });
 }
 
 Status<> GtkWebWindow::show() {
@@ -174,7 +177,7 @@ Result<LogicalSize> GtkWebWindow::inner_size() const {
 
 Status<> GtkWebWindow::set_inner_size(LogicalSize size) {
   return while_open([&] {
-    placement_.asked_size(size);
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window_.get()))) placement_.asked_size(size);
     gtk_window_resize(window_.get(), whole_pixels(size.width), whole_pixels(size.height));
   });
 }
@@ -191,7 +194,7 @@ Result<LogicalPosition> GtkWebWindow::position() const {
 
 Status<> GtkWebWindow::set_position(LogicalPosition position) {
   return while_open([&] {
-    placement_.asked_position(position);
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window_.get()))) placement_.asked_position(position);
     gtk_window_move(window_.get(), whole_pixels(position.x), whole_pixels(position.y));
   });
 }

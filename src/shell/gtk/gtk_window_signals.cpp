@@ -51,6 +51,7 @@ void GtkWebWindow::connect_signals() {
            {"destroy", G_CALLBACK(on_destroy)},
            {"window-state-event", G_CALLBACK(on_window_state_event)},
            {"configure-event", G_CALLBACK(on_configure_event)},
+           {"map-event", G_CALLBACK(on_map_event)},
            {"focus-in-event", G_CALLBACK(on_focus_in_event)},
            {"focus-out-event", G_CALLBACK(on_focus_out_event)}},
           window_signals_);
@@ -129,6 +130,12 @@ void GtkWebWindow::see_geometry() {
   gtk_window_get_size(window_.get(), &width, &height);
   placement_.seen_geometry(LogicalSize{static_cast<double>(width), static_cast<double>(height)},
                            LogicalPosition{static_cast<double>(x), static_cast<double>(y)});
+}
+
+// Without a window manager, a window shown at the size it was built with hears no configure event.
+gboolean GtkWebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkWebWindow*>(self)->see_geometry();
+  return FALSE;
 }
 
 gboolean GtkWebWindow::on_focus_in_event(GtkWidget*, GdkEvent*, gpointer self) {

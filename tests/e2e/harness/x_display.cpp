@@ -216,7 +216,10 @@ bool XDisplay::maximized(XWindowId window) {
 
 std::optional<unsigned long> XDisplay::user_time(XWindowId window) {
   const auto holder = list_property(display_, window, "_NET_WM_USER_TIME_WINDOW", XA_WINDOW);
-  return cardinal_property(display_, holder.empty() ? window : holder[0], "_NET_WM_USER_TIME");
+  if (!holder.empty()) {
+    if (auto time = cardinal_property(display_, holder[0], "_NET_WM_USER_TIME")) return time;
+  }
+  return cardinal_property(display_, window, "_NET_WM_USER_TIME");
 }
 
 bool XDisplay::window_manager_running() {

@@ -67,7 +67,7 @@ class XDisplay {
   // Asks the window manager to maximize the window, or to give it its normal size again.
   void set_maximized(XWindowId window, bool maximized);
   bool maximized(XWindowId window);
-  // The window's _NET_WM_USER_TIME (on its user-time window, when it names one).
+  // The window's _NET_WM_USER_TIME (on its user-time window when it names one and that has it).
   std::optional<unsigned long> user_time(XWindowId window);
   // Whether a window manager runs on the display (it announces itself on the root window).
   bool window_manager_running();

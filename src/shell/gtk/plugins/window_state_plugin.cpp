@@ -156,7 +156,7 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
   // window reads now.
   static desktop::WindowStateRecord record_of(Window& window, std::uint32_t flags) {
     desktop::WindowStateRecord record;
-    const auto* native = dynamic_cast<const GtkWebWindow*>(&window);
+    auto* native = dynamic_cast<GtkWebWindow*>(&window);
     if (!native) return record;
     auto placement = native->placement();
     if (!placement.ok()) return record;
