@@ -14,12 +14,12 @@ class Window;
 
 enum class RunEventKind {
   Ready,          // after the setup hook succeeded
-  ExitRequested,  // the last window went away, or exit() was called
-  Exit,           // the loop has ended; clean-up follows the handler
-  // The session or a user asked the process to end (SIGTERM, SIGINT or SIGHUP). The handler decides
-  // how the application ends (App::exit); when it has not called exit, the shell ends it with 0. A
-  // second such signal ends the process at once.
-  TerminationRequested,
+  // The last window went away, exit() was called, or the session asked the process to end (SIGTERM,
+  // SIGINT or SIGHUP, which end it with 0).
+  ExitRequested,
+  // The loop has ended; clean-up follows the handler. Once the handlers have run, a termination
+  // signal ends the process at once.
+  Exit,
 };
 
 struct RunEvent {

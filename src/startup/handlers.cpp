@@ -27,7 +27,6 @@ shell::SetupHook make_setup_hook(SetupCaptures captures) {
                               .activation_shortcut = captures.activation_shortcut,
                               .visibility_handled = captures.visibility_handled,
                               .tray_enabled = captures.tray_enabled,
-                              .fullscreen = captures.fullscreen,
                               .multi_window = captures.multi_window,
                               .start_hidden = captures.start_hidden,
                               .capability_document = capability_document(),

@@ -23,7 +23,6 @@ struct SetupCaptures {
   std::string activation_shortcut;
   VisibilityHandledFlag visibility_handled;
   bool tray_enabled = false;
-  bool fullscreen = false;
   bool multi_window = false;
   bool start_hidden = false;
   // Makes the global-shortcut plugin when an activation shortcut is configured.

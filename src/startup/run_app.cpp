@@ -46,7 +46,7 @@ shell::AppBuilder configure_builder(const EmbeddedDocuments& documents, const St
   builder.invoke_handler(make_command_handler());
   builder.setup(end_start_up_on_setup_error(make_setup_hook(SetupCaptures{
       documents.shell_config, documents.tovi_config, flags.activation_shortcut, visibility_handled,
-      flags.tray_enabled, flags.fullscreen, flags.multi_window, flags.start_hidden,
+      flags.tray_enabled, flags.multi_window, flags.start_hidden,
       [&plugins](shell::ShortcutHandler handler) { return plugins.global_shortcut(std::move(handler)); },
       [&plugins](const std::filesystem::path& path) { return plugins.read_image_file(path); }})));
   builder.on_window_event(make_window_event_handler(std::move(visibility_handled), flags.remember_last_url,

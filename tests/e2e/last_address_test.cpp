@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // As a page's history.replaceState can make it, and a server refuses it.
         BadAddress{"UriTooLong", TestSite::origin() + "/failing?status=414&q=" + std::string(7000, 'a'), true},
+        BadAddress{"BadRequest", TestSite::origin() + "/failing?status=400", true},
         BadAddress{"NotFound", TestSite::origin() + "/failing?status=404", true},
         BadAddress{"ServerError", TestSite::origin() + "/failing?status=503", true},
         // Nothing listens there: the connection is refused.

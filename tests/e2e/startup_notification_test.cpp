@@ -79,6 +79,7 @@ struct RunningInstance {
   Build build;
   // The window the later launch brings forward, or nothing (a further window opens instead).
   bool main_window_shown_at_start;
+  bool opens_a_further_window;
   friend void PrintTo(const RunningInstance& instance, std::ostream* out) { *out << instance.name; }
 };
 
@@ -92,21 +93,30 @@ TEST_P(StartupNotificationTest, AHandedOverLaunchIsAnswered) {
   }
 
   StartupMessages messages;
-  const std::string id = "launcher-" + std::to_string(::getpid()) + "-1_TIME0";
+  // The launch's time: the window it brings forward takes it as its user time, so the window
+  // manager lets that window have the focus.
+  constexpr unsigned long kLaunchTime = 4242;
+  const std::string id = "launcher-" + std::to_string(::getpid()) + "-1_TIME" + std::to_string(kLaunchTime);
   add_environment("DESKTOP_STARTUP_ID=" + id);
   auto& second = launch(GetParam().build);
   EXPECT_EQ(second.wait_exit(kStepTimeout), 0) << second.stderr_text();
   EXPECT_TRUE(messages.wait_for_end_of(id, kStepTimeout))
       << "the launch was never answered; messages seen: " << ::testing::PrintToString(messages.seen());
-  EXPECT_TRUE(wait_until_shown(first, kMainTitle));
+  auto main = wait_until_shown(first, kMainTitle);
+  EXPECT_TRUE(main);
+  if (main && !GetParam().opens_a_further_window) {
+    std::optional<unsigned long> time;
+    EXPECT_TRUE(eventually([&] { return (time = display().user_time(main->id)) == kLaunchTime; }, kStepTimeout))
+        << "the main window's user time is " << (time ? std::to_string(*time) : "unset");
+  }
   EXPECT_EQ(second.stderr_text().find("Rendering"), std::string::npos)
       << "a launch that only hands over rendered: " << second.stderr_text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Instances, StartupNotificationTest,
-                         ::testing::Values(RunningInstance{"Shown", Build::Standard, true},
-                                           RunningInstance{"InTheTray", Build::StartHidden, false},
-                                           RunningInstance{"MultiWindow", Build::MultiWindow, true}),
+                         ::testing::Values(RunningInstance{"Shown", Build::Standard, true, false},
+                                           RunningInstance{"InTheTray", Build::StartHidden, false, false},
+                                           RunningInstance{"MultiWindow", Build::MultiWindow, true, true}),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace

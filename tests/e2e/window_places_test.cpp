@@ -1,7 +1,9 @@
 // Where windows are, under a real window manager (openbox): a hidden window comes back where it was
-// and at its size, quitting while hidden saves the place it had on screen, and a maximized window
-// keeps its normal size and place across restarts.
+// and at its size, quitting while hidden saves the place it had on screen, a maximized window keeps
+// its normal size and place across restarts, hidden or not, and a window never shown saves no place.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <map>
 #include <ostream>
@@ -25,6 +27,9 @@ enum class Action {
   SecondLaunch,
   ActivationShortcut,
 };
+
+// How the application is ended.
+enum class Ending { TrayQuit, Terminate, HangUp };
 
 Geometry saved_placement(const WindowStateRecord& record) {
   return Geometry{static_cast<int>(record.x.value_or(-1)), static_cast<int>(record.y.value_or(-1)),
@@ -53,6 +58,19 @@ class WindowPlacesTest : public AppTest {
   bool place(XWindowId window, const Geometry& wanted) {
     display().move_resize(window, wanted);
     return is_placed(window, wanted);
+  }
+
+  // Places the window at `normal` (800x600), then maximizes it.
+  bool maximize_over(XWindowId window, const Geometry& normal) {
+    if (!place(window, normal)) return false;
+    // As with a user, who does not maximize within the moment the application takes to see a move,
+    // the application has taken in the new size (and place) first.
+    if (!site().wait_for_report("size-800x600", kStepTimeout)) {
+      ADD_FAILURE() << "the page was not laid out anew";
+      return false;
+    }
+    display().set_maximized(window, true);
+    return eventually([&] { return display().maximized(window); }, kStepTimeout);
   }
 
   bool is_placed(XWindowId window, const Geometry& wanted) {
@@ -104,6 +122,13 @@ class WindowPlacesTest : public AppTest {
         last_shortcut_ = std::chrono::steady_clock::now();
         return;
     }
+  }
+
+  // Ends `app` as `ending` says; its exit code, if it ended.
+  std::optional<int> end(Ending ending, TrayHost& tray, AppProcess& app) {
+    if (ending == Ending::TrayQuit) return quit_from_tray(tray, app);
+    ::kill(app.pid(), ending == Ending::Terminate ? SIGTERM : SIGHUP);
+    return app.wait_exit(kStepTimeout);
   }
 
   WindowStateRecord saved_main_window() {
@@ -215,12 +240,7 @@ TEST_F(WindowPlacesTest, MaximizedWindowKeepsItsNormalSizeAndPlaceAcrossRestarts
     auto& first = launch();
     auto window = main_window(first);
     ASSERT_TRUE(window);
-    ASSERT_TRUE(place(window->id, normal));
-    // As with a user, who does not maximize within the moment the application takes to see a move,
-    // the application has taken in the new size (and place) first.
-    ASSERT_TRUE(site().wait_for_report("size-800x600", kStepTimeout)) << "the page was not laid out anew";
-    display().set_maximized(window->id, true);
-    ASSERT_TRUE(eventually([&] { return display().maximized(window->id); }, kStepTimeout));
+    ASSERT_TRUE(maximize_over(window->id, normal));
     display().request_close(window->id);
     ASSERT_EQ(first.wait_exit(kStepTimeout), 0);
     const auto saved = saved_main_window();
@@ -249,6 +269,74 @@ TEST_F(WindowPlacesTest, MaximizedWindowKeepsItsNormalSizeAndPlaceAcrossRestarts
   display().set_maximized(window->id, false);
   EXPECT_TRUE(is_placed(window->id, normal)) << "un-maximizing after restarts";
 }
+
+// ---- a maximized window hidden and then ended keeps its state and normal geometry ----
+
+struct HiddenMaximizedCase {
+  const char* name;
+  Build build;
+  Action hide;
+  Ending ending;
+};
+
+void PrintTo(const HiddenMaximizedCase& hidden, std::ostream* out) { *out << hidden.name; }
+
+class HiddenMaximizedTest : public WindowPlacesTest, public ::testing::WithParamInterface<HiddenMaximizedCase> {};
+
+TEST_P(HiddenMaximizedTest, ComesBackMaximizedOverItsNormalGeometry) {
+  const auto& c = GetParam();
+  const Geometry normal{150, 100, 800, 600};
+  {
+    TrayHost tray;
+    auto& first = launch(c.build);
+    auto window = main_window(first);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(maximize_over(window->id, normal));
+    perform(c.hide, tray, first);
+    ASSERT_TRUE(none_on_screen(first)) << "the window stayed on screen";
+    ASSERT_EQ(end(c.ending, tray, first), 0);
+    const auto saved = saved_main_window();
+    EXPECT_EQ(saved.maximized, true) << read_text(window_state_file());
+    EXPECT_EQ(saved_placement(saved), normal) << read_text(window_state_file());
+  }
+  site().forget();
+  auto& second = launch(c.build);
+  auto window = main_window(second);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(eventually([&] { return display().maximized(window->id); }, kStepTimeout)) << "not restored maximized";
+  display().set_maximized(window->id, false);
+  EXPECT_TRUE(is_placed(window->id, normal)) << "un-maximizing after the restart";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, HiddenMaximizedTest,
+    ::testing::Values(HiddenMaximizedCase{"HiddenFromTheTrayThenQuit", Build::Standard, Action::TrayHide,
+                                          Ending::TrayQuit},
+                      HiddenMaximizedCase{"HiddenFromTheTrayThenHangUp", Build::Standard, Action::TrayHide,
+                                          Ending::HangUp},
+                      HiddenMaximizedCase{"ClosedToTheTrayThenTerminated", Build::CloseToTray,
+                                          Action::CloseMainWindow, Ending::Terminate}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// ---- a window never shown has no place to save ----
+
+class NeverShownTest : public WindowPlacesTest, public ::testing::WithParamInterface<Ending> {};
+
+// Nothing saved, the next start leaves placing the window to the window manager, as on a first start.
+TEST_P(NeverShownTest, SavesNoPlace) {
+  TrayHost tray;
+  auto& app = launch(Build::StartHidden);
+  ASSERT_TRUE(site().wait_for_report("loaded", kStartTimeout)) << "the page never loaded";
+  ASSERT_TRUE(none_on_screen(app));
+  ASSERT_EQ(end(GetParam(), tray, app), 0);
+  const auto saved = saved_main_window();
+  EXPECT_FALSE(saved.x || saved.y || saved.width || saved.height) << read_text(window_state_file());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, NeverShownTest, ::testing::Values(Ending::TrayQuit, Ending::Terminate),
+                         [](const auto& case_info) {
+                           return std::string(case_info.param == Ending::TrayQuit ? "TrayQuit" : "Terminate");
+                         });
 
 }  // namespace
 }  // namespace tovi::e2e

@@ -1,12 +1,10 @@
 #include "app/tray/tray_handlers.h"
 
-#include "app/window/quit_application.h"
 #include "app/window/window_operations.h"
 
 namespace tovi::app {
 
-void handle_tray_menu_event(shell::App& app, const shell::MenuEvent& event, const VisibilityHandledFlag& handled,
-                            bool fullscreen) {
+void handle_tray_menu_event(shell::App& app, const shell::MenuEvent& event, const VisibilityHandledFlag& handled) {
   if (event.id == kTrayNewWindowItem) {
     spawn_new_window(app);
   } else if (event.id == kTrayHideItem) {
@@ -16,7 +14,7 @@ void handle_tray_menu_event(shell::App& app, const shell::MenuEvent& event, cons
     handled->store(true);
     show_all_windows(app);
   } else if (event.id == kTrayQuitItem) {
-    quit_application(app, fullscreen);
+    app.exit(0);
   }
 }
 

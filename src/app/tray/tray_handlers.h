@@ -25,9 +25,9 @@ inline constexpr std::string_view kTrayShowItem = "show_app";
 inline constexpr std::string_view kTrayQuitItem = "quit";
 
 // "New Window" opens a further window; "Hide" and "Show" act on all windows; "Quit" ends the
-// application as quit_application does. Other identifiers are ignored.
-void handle_tray_menu_event(shell::App& app, const shell::MenuEvent& event, const VisibilityHandledFlag& handled,
-                            bool fullscreen);
+// application with 0 (which saves the windows and the address on its way out). Other identifiers are
+// ignored.
+void handle_tray_menu_event(shell::App& app, const shell::MenuEvent& event, const VisibilityHandledFlag& handled);
 
 // A released left click toggles all windows; every other event is ignored.
 void handle_tray_icon_event(shell::App& app, const shell::TrayIconEvent& event, const VisibilityHandledFlag& handled);

@@ -34,36 +34,26 @@ class TrayHandlersTest : public ::testing::Test {
 };
 
 TEST_F(TrayHandlersTest, HideAndShowActOnAllWindowsAndDecideVisibility) {
-  handle_tray_menu_event(app, {"show_app"}, handled, false);
+  handle_tray_menu_event(app, {"show_app"}, handled);
   EXPECT_TRUE(handled->load());
   EXPECT_TRUE(shown("tovi"));
   EXPECT_TRUE(shown("tovi-1"));
   EXPECT_TRUE(app.fake_window("tovi")->focused);
 
   handled->store(false);
-  handle_tray_menu_event(app, {"hide_app"}, handled, false);
+  handle_tray_menu_event(app, {"hide_app"}, handled);
   EXPECT_TRUE(handled->load());
   EXPECT_FALSE(shown("tovi"));
   EXPECT_FALSE(shown("tovi-1"));
 }
 
-TEST_F(TrayHandlersTest, QuitSavesWindowStateWithItsOwnFlagsThenExitsWithZero) {
-  for (bool fullscreen : {false, true}) {
-    FakeApp quitting{make_builder()};
-    handle_tray_menu_event(quitting, {"quit"}, handled, fullscreen);
-    EXPECT_EQ(quitting.exit_code, 0);
-  }
-  EXPECT_EQ(window_state->saved, (std::vector<std::uint32_t>{31, 63}));
-}
-
-TEST_F(TrayHandlersTest, QuitStillExitsWhenSavingFails) {
-  window_state->fail = true;
-  handle_tray_menu_event(app, {"quit"}, handled, false);
+TEST_F(TrayHandlersTest, QuitExitsWithZero) {
+  handle_tray_menu_event(app, {"quit"}, handled);
   EXPECT_EQ(app.exit_code, 0);
 }
 
 TEST_F(TrayHandlersTest, UnknownMenuItemsChangeNothing) {
-  for (const char* id : {"", "Quit", "show", "tray_new_window "}) handle_tray_menu_event(app, {id}, handled, false);
+  for (const char* id : {"", "Quit", "show", "tray_new_window "}) handle_tray_menu_event(app, {id}, handled);
   EXPECT_FALSE(handled->load());
   EXPECT_FALSE(app.exit_code.has_value());
   EXPECT_TRUE(app.fake_window("tovi")->log.empty());

@@ -113,9 +113,11 @@ TEST_P(SaveLastUrlAfterALoad, KeepsOnlyAddressesThatLoaded) {
     EXPECT_FALSE(fs::exists(last_url_file()));
   }
 
+  // The next good load counts; a failure of a window whose label only begins like the main one's
+  // after it does not.
+  note_main_page_load(app_, main, {main->current_url, shell::PageLoadPhase::Finished, false, 200});
   const shell::PageLoadEvent failed_elsewhere{"https://app.example/x", shell::PageLoadPhase::Finished, true, 0};
   note_main_page_load(app_, further, failed_elsewhere);
-  note_main_page_load(app_, main, {main->current_url, shell::PageLoadPhase::Finished, false, 200});
   save_last_url(app_);
   EXPECT_EQ(last_url_content(), "https://app.example/now");
 }
@@ -128,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MainPageLoadCase{"NoHttpResponse", {"", Phase::Finished, false, 0}, true},
                     MainPageLoadCase{"StillLoading", {"", Phase::Started, false, 0}, true},
                     MainPageLoadCase{"NetworkError", {"", Phase::Finished, true, 0}, false},
+                    MainPageLoadCase{"BadRequest", {"", Phase::Finished, false, 400}, false},
                     MainPageLoadCase{"NotFound", {"", Phase::Finished, false, 404}, false},
                     MainPageLoadCase{"UriTooLong", {"", Phase::Finished, false, 414}, false},
                     MainPageLoadCase{"ServerError", {"", Phase::Finished, false, 503}, false}),

@@ -357,6 +357,8 @@ void GtkApp::finish_run() {
   if (finished_) return;
   finished_ = true;
   emit_run_event(RunEvent{RunEventKind::Exit, exit_code_});
+  // Saved: a further signal ends the process at once, should what follows hang.
+  termination_signals_.reset();
   // Close what is left, so profiles are flushed before the process ends.
   for (const auto& window : windows()) {
     if (!window) continue;
@@ -378,11 +380,8 @@ int GtkApp::run(RunEventHandler on_run_event) {
   run_handler_ = std::move(on_run_event);
   // The setup step runs as the loop's first piece of work, so its timers and tasks find a loop.
   executor_.post_to_main([this] { run_setup(); });
-  // The application decides how a termination signal ends it; one that does not ends with 0.
-  TerminationSignals termination_signals([this](int) {
-    emit_run_event(RunEvent{RunEventKind::TerminationRequested, 0});
-    exit(0);
-  });
+  // A termination signal ends the application as every other way out does.
+  termination_signals_.emplace([this](int) { exit(0); });
   loop_running_ = true;
   if (!exiting_) gtk_main();
   loop_running_ = false;

@@ -17,6 +17,7 @@
 #include "shell/context/app_context.h"
 #include "shell/gtk/automation.h"
 #include "shell/gtk/glib_executor.h"
+#include "shell/gtk/termination_signals.h"
 #include "shell/gtk/tray_factory.h"
 #include "shell/gtk/web_contexts.h"
 #include "shell/invoke_router.h"
@@ -107,6 +108,8 @@ class GtkApp : public App {
   bool loop_running_ = false;
   bool finished_ = false;
   bool start_up_memory_released_ = false;
+  // Watched while the loop runs and the way out saves; gone once that is done.
+  std::optional<TerminationSignals> termination_signals_;
 };
 
 }  // namespace tovi::shell::gtk

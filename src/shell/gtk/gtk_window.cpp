@@ -144,6 +144,8 @@ void GtkWebWindow::apply_window_state() {
   gtk_window_set_resizable(window_.get(), options_.resizable);
   gtk_window_set_decorated(window_.get(), options_.decorations);
   gtk_window_set_keep_above(window_.get(), options_.always_on_top);
+  placement_.asked_maximized(options_.maximized);
+  placement_.asked_fullscreen(options_.fullscreen);
   if (options_.maximized) gtk_window_maximize(window_.get());
   if (options_.fullscreen) gtk_window_fullscreen(window_.get());
 }

@@ -23,6 +23,7 @@
 #include "shell/web_process_recovery.h"
 #include "shell/window.h"
 #include "shell/window_options.h"
+#include "shell/window_placement.h"
 
 namespace tovi::shell::gtk {
 
@@ -85,6 +86,9 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   const std::optional<LogicalSize>& min_inner_size() const { return options_.min_inner_size; }
   bool closed() const { return closed_; }
   const char* engine_uri() const { return view_ ? webkit_web_view_get_uri(view_) : nullptr; }
+  // The normal geometry and flags: what is saved for the window. A window on screen is asked for
+  // its geometry first, as a move may not have reached it as an event yet.
+  Result<WindowPlacement> placement();
   // Whether messages through `manager` may come from this window's pages: its own content manager,
   // or for a pop-up its opener's, which the engine uses for the pop-up's pages.
   bool listens_on(WebKitUserContentManager* manager) const {
@@ -111,10 +115,11 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   // dropped when the window closes before its turn.
   Status<> queue_while_open(std::function<void(GtkWebWindow&)> job);
   static std::string closed_error() { return "the window is closed"; }
-  // GTK forgets where a hidden window was: it reads 0,0, and a window shown again without a
-  // position is placed anew by the window manager. The place last seen on screen (or last asked
-  // for) serves for both (gtk_window_operations.cpp).
-  void remember_place();
+  // GTK forgets where a hidden window was: it reads 0,0, a window shown again without a position is
+  // placed anew by the window manager, and one maximized comes back un-maximized. The placement
+  // takes in what is seen on screen (gtk_window_signals.cpp); showing returns the window to it
+  // (gtk_window_operations.cpp).
+  void see_geometry();
   void return_to_place();
   static int whole_pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
@@ -139,6 +144,7 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean on_configure_event(GtkWidget*, GdkEventConfigure* event, gpointer self);
+  static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_in_event(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_out_event(GtkWidget*, GdkEvent*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -172,14 +178,15 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   std::vector<ScopedSignal> engine_signals_;
   std::atomic<bool> closed_{false};
   bool minimized_ = false;
-  bool maximized_ = false;
-  bool fullscreen_ = false;
+  // A user's close was heard and the page (its beforeunload) asked; the page's answer closes the window.
+  bool page_asked_to_close_ = false;
   bool devtools_open_ = false;
   bool password_autosave_ = false;
   std::optional<Theme> theme_;
+  // What configure events last reported, so that a move and a resize are each reported once.
   LogicalSize last_size_{};
   LogicalPosition last_position_{};
-  std::optional<LogicalPosition> place_;  // the frame's position, as gtk_window_get_position gives it
+  WindowPlacement placement_;  // positions as gtk_window_get_position gives them (the frame's)
   WebProcessRecovery web_process_recovery_;
   // The same steps for loads that failed because the engine's network process went away.
   WebProcessRecovery network_process_recovery_;

@@ -7,17 +7,22 @@
 
 namespace tovi::shell::gtk {
 
-void GtkWebWindow::remember_place() {
-  if (!gtk_widget_get_mapped(GTK_WIDGET(window_.get()))) return;
-  int x = 0;
-  int y = 0;
-  gtk_window_get_position(window_.get(), &x, &y);
-  place_ = LogicalPosition{static_cast<double>(x), static_cast<double>(y)};
+void GtkWebWindow::return_to_place() {
+  if (gtk_widget_get_visible(GTK_WIDGET(window_.get()))) return;
+  if (const auto& position = placement_.position()) {
+    gtk_window_move(window_.get(), whole_pixels(position->x), whole_pixels(position->y));
+  }
+  // The window manager dropped these when the window was hidden; asked for now, the window maps
+  // with them.
+  if (placement_.maximized()) gtk_window_maximize(window_.get());
+  if (placement_.fullscreen()) gtk_window_fullscreen(window_.get());
 }
 
-void GtkWebWindow::return_to_place() {
-  if (gtk_widget_get_visible(GTK_WIDGET(window_.get())) || !place_) return;
-  gtk_window_move(window_.get(), whole_pixels(place_->x), whole_pixels(place_->y));
+Result<WindowPlacement> GtkWebWindow::placement() {
+  return while_open([this] {
+    see_geometry();
+    return placement_;
+  });
 }
 
 Status<> GtkWebWindow::show() {
@@ -28,10 +33,7 @@ Status<> GtkWebWindow::show() {
 }
 
 Status<> GtkWebWindow::hide() {
-  return while_open([this] {
-    remember_place();
-    gtk_widget_hide(GTK_WIDGET(window_.get()));
-  });
+  return while_open([this] { gtk_widget_hide(GTK_WIDGET(window_.get())); });
 }
 
 Status<> GtkWebWindow::minimize() {
@@ -49,11 +51,17 @@ Status<> GtkWebWindow::unminimize() {
 }
 
 Status<> GtkWebWindow::maximize() {
-  return while_open([this] { gtk_window_maximize(window_.get()); });
+  return while_open([this] {
+    placement_.asked_maximized(true);
+    gtk_window_maximize(window_.get());
+  });
 }
 
 Status<> GtkWebWindow::unmaximize() {
-  return while_open([this] { gtk_window_unmaximize(window_.get()); });
+  return while_open([this] {
+    placement_.asked_maximized(false);
+    gtk_window_unmaximize(window_.get());
+  });
 }
 
 Status<> GtkWebWindow::set_focus() {
@@ -77,11 +85,11 @@ Result<bool> GtkWebWindow::is_minimized() const {
 }
 
 Result<bool> GtkWebWindow::is_maximized() const {
-  return while_open([this] { return maximized_ || gtk_window_is_maximized(window_.get()); });
+  return while_open([this] { return placement_.maximized(); });
 }
 
 Result<bool> GtkWebWindow::is_fullscreen() const {
-  return while_open([this] { return fullscreen_; });
+  return while_open([this] { return placement_.fullscreen(); });
 }
 
 Result<bool> GtkWebWindow::is_decorated() const {
@@ -104,7 +112,7 @@ Status<> GtkWebWindow::set_fullscreen(bool fullscreen) {
       gtk_window_unfullscreen(window_.get());
     }
     // Without a window manager no state event comes back; answer what was asked for.
-    fullscreen_ = fullscreen;
+    placement_.asked_fullscreen(fullscreen);
   });
 }
 
@@ -168,12 +176,15 @@ Result<LogicalSize> GtkWebWindow::inner_size() const {
 }
 
 Status<> GtkWebWindow::set_inner_size(LogicalSize size) {
-  return while_open([&] { gtk_window_resize(window_.get(), whole_pixels(size.width), whole_pixels(size.height)); });
+  return while_open([&] {
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window_.get()))) placement_.asked_size(size);
+    gtk_window_resize(window_.get(), whole_pixels(size.width), whole_pixels(size.height));
+  });
 }
 
 Result<LogicalPosition> GtkWebWindow::position() const {
   return while_open([this] {
-    if (!gtk_widget_get_mapped(GTK_WIDGET(window_.get())) && place_) return *place_;
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window_.get())) && placement_.position()) return *placement_.position();
     int x = 0;
     int y = 0;
     gtk_window_get_position(window_.get(), &x, &y);
@@ -183,7 +194,7 @@ Result<LogicalPosition> GtkWebWindow::position() const {
 
 Status<> GtkWebWindow::set_position(LogicalPosition position) {
   return while_open([&] {
-    place_ = position;
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window_.get()))) placement_.asked_position(position);
     gtk_window_move(window_.get(), whole_pixels(position.x), whole_pixels(position.y));
   });
 }

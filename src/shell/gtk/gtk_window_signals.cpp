@@ -58,6 +58,7 @@ void GtkWebWindow::connect_signals() {
            {"destroy", G_CALLBACK(on_destroy)},
            {"window-state-event", G_CALLBACK(on_window_state_event)},
            {"configure-event", G_CALLBACK(on_configure_event)},
+           {"map-event", G_CALLBACK(on_map_event)},
            {"focus-in-event", G_CALLBACK(on_focus_in_event)},
            {"focus-out-event", G_CALLBACK(on_focus_out_event)}},
           window_signals_);
@@ -74,9 +75,16 @@ void GtkWebWindow::connect_signals() {
   connect(webkit_web_view_get_inspector(view_), {{"closed", G_CALLBACK(on_inspector_closed)}}, engine_signals_);
 }
 
+// A close asked for from outside the page (the title bar's button, Alt+F4): the application hears
+// of it first and may keep the window (hidden to the tray). A window that really closes asks its
+// page first, as browsers do (its beforeunload, through the engine's leave-page dialog); the
+// page's "close" answers. Quitting the application destroys windows without asking.
 gboolean GtkWebWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* window = static_cast<GtkWebWindow*>(self);
-  return window->app_.on_close_requested(window->shared_from_this()) ? TRUE : FALSE;
+  auto window = static_cast<GtkWebWindow*>(self)->shared_from_this();
+  if (window->app_.on_close_requested(window)) return TRUE;
+  window->page_asked_to_close_ = true;
+  webkit_web_view_try_close(window->view_);
+  return TRUE;
 }
 
 void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
@@ -92,14 +100,20 @@ void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
 gboolean GtkWebWindow::on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
   window->minimized_ = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
-  window->maximized_ = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
-  window->fullscreen_ = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+  // Hiding withdraws the window, and the window manager then drops its maximized and fullscreen
+  // state: that is not the user's.
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window->window_.get())) ||
+      (event->new_window_state & GDK_WINDOW_STATE_WITHDRAWN)) {
+    return FALSE;
+  }
+  window->placement_.seen_state(event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED,
+                                event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN);
   return FALSE;
 }
 
 gboolean GtkWebWindow::on_configure_event(GtkWidget*, GdkEventConfigure* event, gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
-  window->remember_place();
+  window->see_geometry();
   const LogicalSize size{static_cast<double>(event->width), static_cast<double>(event->height)};
   const LogicalPosition position{static_cast<double>(event->x), static_cast<double>(event->y)};
   auto handle = window->shared_from_this();
@@ -111,6 +125,24 @@ gboolean GtkWebWindow::on_configure_event(GtkWidget*, GdkEventConfigure* event, 
     window->last_position_ = position;
     window->app_.on_window_event(handle, WindowEventKind::Moved);
   }
+  return FALSE;
+}
+
+void GtkWebWindow::see_geometry() {
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window_.get()))) return;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  gtk_window_get_position(window_.get(), &x, &y);
+  gtk_window_get_size(window_.get(), &width, &height);
+  placement_.seen_geometry(LogicalSize{static_cast<double>(width), static_cast<double>(height)},
+                           LogicalPosition{static_cast<double>(x), static_cast<double>(y)});
+}
+
+// Without a window manager, a window shown at the size it was built with hears no configure event.
+gboolean GtkWebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkWebWindow*>(self)->see_geometry();
   return FALSE;
 }
 
@@ -169,10 +201,12 @@ void GtkWebWindow::on_ready_to_show(WebKitWebView* view, gpointer self) {
   }
 }
 
-// The page closed its window (window.close() in a window a script opened): close it as the title
-// bar's button would.
+// The page let a user's close go ahead, or closed its window itself (window.close() in a window a
+// script opened, which the application hears of as the title bar's button).
 void GtkWebWindow::on_view_close(WebKitWebView*, gpointer self) {
-  gtk_window_close(static_cast<GtkWebWindow*>(self)->window_.get());
+  auto window = static_cast<GtkWebWindow*>(self)->shared_from_this();
+  if (!window->page_asked_to_close_ && window->app_.on_close_requested(window)) return;
+  gtk_widget_destroy(GTK_WIDGET(window->window_.get()));
 }
 
 // The engine ended the page's web process (a crash, or a page it stopped for breaking its rules):

@@ -17,30 +17,27 @@ TerminationSignals::TerminationSignals(OnSignal on_signal) : on_signal_(std::mov
   }
 }
 
-TerminationSignals::~TerminationSignals() { stop_watching(); }
-
-// GLib puts a signal's default action back when its last source goes.
-void TerminationSignals::stop_watching() {
+TerminationSignals::~TerminationSignals() {
   for (Watch& watch : watches_) {
     if (watch.source != 0) g_source_remove(watch.source);
+  }
+  // GLib gives a signal its default action back once its last source is gone; say so all the same,
+  // whichever GLib this runs on.
+  for (const Watch& watch : watches_) {
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    ::sigaction(watch.signal, &default_action, nullptr);
   }
 }
 
 gboolean TerminationSignals::on_signal(gpointer data) {
   auto& watch = *static_cast<Watch*>(data);
   TerminationSignals& self = *watch.owner;
-  const int signal = watch.signal;
-  self.stop_watching();
-  // GLib gives a signal its default action back only once its last source is gone, and the source
-  // running now goes only after this callback, which may take a while.
-  for (const Watch& each : self.watches_) {
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    ::sigaction(each.signal, &default_action, nullptr);
-  }
-  if (self.on_signal_) self.on_signal_(signal);
-  return G_SOURCE_REMOVE;
+  if (self.reported_) return G_SOURCE_CONTINUE;
+  self.reported_ = true;
+  if (self.on_signal_) self.on_signal_(watch.signal);
+  return G_SOURCE_CONTINUE;
 }
 
 void TerminationSignals::on_source_gone(gpointer data) { static_cast<Watch*>(data)->source = 0; }

@@ -1,7 +1,7 @@
 #include "startup/lifecycle/lifecycle_handlers.h"
 
 #include "app/downloads/download_transfers.h"
-#include "app/window/quit_application.h"
+#include "app/window/quit_window_state.h"
 #include "app/window/window_operations.h"
 #include "app/window/window_settings.h"
 #include "startup/lifecycle/main_window_visibility.h"
@@ -20,8 +20,9 @@ void handle_window_event(shell::App& app, const shell::WindowHandle& window, she
 }
 
 void handle_run_event(shell::App& app, const shell::RunEvent& event, bool remember_last_url, bool fullscreen) {
-  // A termination signal ends the session as the user's Quit does: nothing of it is lost.
-  if (event.kind == shell::RunEventKind::TerminationRequested) app::quit_application(app, fullscreen);
+  // Every way out (Quit, the last window closed, a termination signal) asks the application to end
+  // first: the windows are saved while they are all still there.
+  if (event.kind == shell::RunEventKind::ExitRequested) app::save_windows_on_quit(app, fullscreen);
   if (event.kind != shell::RunEventKind::Exit) return;
   if (remember_last_url) app::save_last_url(app);
   // Nothing may keep the process waiting for a server: downloads in flight end here.

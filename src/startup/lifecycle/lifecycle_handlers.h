@@ -17,8 +17,9 @@ namespace tovi::startup {
 void handle_window_event(shell::App& app, const shell::WindowHandle& window, shell::WindowEvent& event,
                          const VisibilityHandledFlag& visibility_handled, bool remember_last_url, bool hide_on_close);
 
-// A termination signal quits as the tray's "Quit" does (window state saved, exit code 0). The exit
-// event saves the main window's address once more (when remembered) and ends the downloads in flight.
+// A request to end the application (the tray's "Quit", the last window closed, a termination signal)
+// saves the state of every window with the quit set. The exit event saves the main window's address
+// once more (when remembered) and ends the downloads in flight.
 void handle_run_event(shell::App& app, const shell::RunEvent& event, bool remember_last_url, bool fullscreen);
 
 // With multi_window a second launch opens a further window; otherwise it brings the main window

@@ -203,15 +203,16 @@ TEST_F(LifecycleTest, ExitEventSavesOnlyWhenRemembered) {
   EXPECT_EQ(read_last_url(), "https://app.example.com/saved-on-exit");
 }
 
-// SIGTERM, SIGINT or SIGHUP: the window state is saved with the quit set, the application ends
-// with 0 and its exit event still saves the address.
-TEST_F(LifecycleTest, ATerminationSignalQuitsAsTheTrayDoes) {
+// Every way out (Quit, a termination signal, the last window closed) asks the application to end:
+// the window state is saved then with the quit set (fullscreen too for a fullscreen configuration),
+// a failed save does not keep it from ending, and its exit event still saves the address.
+TEST_F(LifecycleTest, EveryWayOutSavesTheWindowsWithTheQuitSet) {
   for (const bool fullscreen : {false, true}) {
     start();
     window("tovi").current_url = "https://app.example.com/where-the-user-was";
-    auto on_run_event = [fullscreen](shell::App& a, const shell::RunEvent& e) { handle_run_event(a, e, true, fullscreen); };
-    app->run(on_run_event);
-    on_run_event(*app, {shell::RunEventKind::TerminationRequested, 0});
+    app->run([fullscreen](shell::App& a, const shell::RunEvent& e) { handle_run_event(a, e, true, fullscreen); });
+    window_state->fail = fullscreen;
+    app->exit(0);
     EXPECT_EQ(app->exit_code, 0);
     EXPECT_EQ(app->run_events.back(), shell::RunEventKind::Exit);
     EXPECT_EQ(read_last_url(), "https://app.example.com/where-the-user-was");

@@ -49,9 +49,8 @@ Status<> put_tray_in_place(shell::App& app, const SetupInputs& inputs) {
   shell::TrayOptions options;
   options.menu = tray_menu(inputs.multi_window);
   (void)app.remove_tray(inputs.shell_tray_id);
-  options.on_menu_event = [handled = inputs.visibility_handled, fullscreen = inputs.fullscreen](
-                           shell::App& a, const shell::MenuEvent& event) {
-    app::handle_tray_menu_event(a, event, handled, fullscreen);
+  options.on_menu_event = [handled = inputs.visibility_handled](shell::App& a, const shell::MenuEvent& event) {
+    app::handle_tray_menu_event(a, event, handled);
   };
   options.on_icon_event = [handled = inputs.visibility_handled](shell::App& a, const shell::TrayIconEvent& event) {
     app::handle_tray_icon_event(a, event, handled);

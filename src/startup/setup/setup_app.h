@@ -28,7 +28,6 @@ struct SetupInputs {
   std::string activation_shortcut;  // as configured; empty: none
   VisibilityHandledFlag visibility_handled;
   bool tray_enabled = false;
-  bool fullscreen = false;
   bool multi_window = false;
   bool start_hidden = false;
 

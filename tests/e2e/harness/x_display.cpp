@@ -214,6 +214,14 @@ bool XDisplay::maximized(XWindowId window) {
   return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
 }
 
+std::optional<unsigned long> XDisplay::user_time(XWindowId window) {
+  const auto holder = list_property(display_, window, "_NET_WM_USER_TIME_WINDOW", XA_WINDOW);
+  if (!holder.empty()) {
+    if (auto time = cardinal_property(display_, holder[0], "_NET_WM_USER_TIME")) return time;
+  }
+  return cardinal_property(display_, window, "_NET_WM_USER_TIME");
+}
+
 bool XDisplay::window_manager_running() {
   // The check window names itself; a stale property of a window manager that ended names nothing.
   const auto check = list_property(display_, DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);

@@ -67,6 +67,8 @@ class XDisplay {
   // Asks the window manager to maximize the window, or to give it its normal size again.
   void set_maximized(XWindowId window, bool maximized);
   bool maximized(XWindowId window);
+  // The window's _NET_WM_USER_TIME (on its user-time window when it names one and that has it).
+  std::optional<unsigned long> user_time(XWindowId window);
   // Whether a window manager runs on the display (it announces itself on the root window).
   bool window_manager_running();
   // Presses the keys in order and releases them in reverse, as a hand does a shortcut (X keysym names).

@@ -598,14 +598,18 @@ TEST_F(Plugins, GlobalShortcutBindsAndReportsPresses) {
 
 // ---- termination signals, in a real process ----
 
-// The first signal goes to the application, which may take its time to end; a second one while it
-// does ends the process at once.
-TEST(TerminationSignals, ASecondSignalEndsTheProcessAtOnce) {
+// The first signal ends the application, whose save takes its time: a second signal meanwhile (a
+// terminal's hang-up, then the shell's) waits for it. Once saved, a signal ends the process at once,
+// whatever hangs afterwards.
+TEST(TerminationSignals, TheSaveCompletesAndASignalAfterItEndsTheProcessAtOnce) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     Child ending({TOVI_SINGLE_INSTANCE_PROBE, "--end-slowly"});
     ASSERT_EQ(ending.line(), "running");
     ::kill(ending.pid(), signal);
-    ASSERT_EQ(ending.line(), "ending") << "the application was not told of signal " << signal;
+    ASSERT_EQ(ending.line(), "saving") << "the application was not told of signal " << signal;
+    ::kill(ending.pid(), signal == SIGHUP ? SIGTERM : signal);  // a terminal's hang-up, then the shell's
+    EXPECT_EQ(ending.line(), "saved") << "a second signal " << signal << " cut the save short";
+    ASSERT_EQ(ending.line(), "ending");
     ::kill(ending.pid(), signal);
     EXPECT_EQ(ending.wait(3s), 128 + signal);
   }
@@ -646,9 +650,16 @@ TEST_F(SingleInstance, AStaleSocketIsReplacedAndMalformedMessagesAreDropped) {
   Child first({TOVI_SINGLE_INSTANCE_PROBE, folder_.string()});
   ASSERT_EQ(first.line(), "listening");
 
-  // An absurd length, then a body that does not add up: both closed without a confirmation.
-  const std::string bad_messages[] = {std::string("\xff\xff\xff\xff", 4),
-                                      std::string("\0\0\0\x08\0\0\0\x05\0\0\0\x01", 12)};
+  // An absurd length, a body that does not add up, and a whole message (no arguments, the folder
+  // "/", the token "t") with a byte after its token: each closed without a confirmation.
+  const std::string bad_messages[] = {
+      std::string("\xff\xff\xff\xff", 4), std::string("\0\0\0\x08\0\0\0\x05\0\0\0\x01", 12),
+      std::string("\0\0\0\x0f"
+                  "\0\0\0\0"
+                  "\0\0\0\x01/"
+                  "\0\0\0\x01t"
+                  "x",
+                  19)};
   for (const auto& message : bad_messages) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);

@@ -60,11 +60,17 @@ int end_slowly() {
   context.settings.identifier = "com.example.slow";
   auto app = gtk::GtkBackend().build(std::move(builder), std::move(context));
   if (!app.ok()) return 3;
-  return (*app)->run([](App&, const RunEvent& event) {
-    if (event.kind != RunEventKind::TerminationRequested) return;
-    say("ending");
-    ::sleep(30);
+  // A save that takes a moment, then a clean-up that hangs.
+  const int code = (*app)->run([](App&, const RunEvent& event) {
+    if (event.kind == RunEventKind::ExitRequested) {
+      say("saving");
+      ::usleep(500 * 1000);
+    }
+    if (event.kind == RunEventKind::Exit) say("saved");
   });
+  say("ending");
+  ::sleep(30);
+  return code;
 }
 
 }  // namespace

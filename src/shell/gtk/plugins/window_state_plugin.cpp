@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,13 +19,6 @@ namespace tovi::shell::gtk {
 namespace {
 
 namespace flag = window_state_flag;
-
-// The size and position of a window neither maximized nor fullscreen: what a maximized window
-// returns to, and so what is worth remembering for it.
-struct NormalGeometry {
-  LogicalSize size;
-  LogicalPosition position;
-};
 
 // Whether a rectangle at this position shows at least partly on some monitor, so that a window
 // is never restored out of sight after a monitor went away.
@@ -118,25 +110,9 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
   }
 
   void on_window_event(App&, const WindowHandle& window, const WindowEvent& event) override {
-    switch (event.kind()) {
-      case WindowEventKind::Moved:
-      case WindowEventKind::Resized:
-        track_normal_geometry(*window);
-        break;
-      case WindowEventKind::CloseRequested:
-        if (!event.close_prevented()) {
-          auto record = record_of(*window, flags_);
-          if (auto saved = merge_and_write({{window->label(), record}}); !saved.ok()) report(saved.error());
-        }
-        break;
-      case WindowEventKind::Destroyed: {
-        std::lock_guard lock(mutex_);
-        normal_.erase(window->label());
-        break;
-      }
-      default:
-        break;
-    }
+    if (event.kind() != WindowEventKind::CloseRequested || event.close_prevented()) return;
+    auto record = record_of(*window, flags_);
+    if (auto saved = merge_and_write({{window->label(), record}}); !saved.ok()) report(saved.error());
   }
 
   void on_run_event(App& app, const RunEvent& event) override {
@@ -169,58 +145,32 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
         (void)window.set_position(LogicalPosition{*saved.x, *saved.y});
       }
     }
-    if ((flags_ & flag::kMaximized) && saved.maximized.value_or(false)) {
-      // The size and place just restored are what the window returns to, and what is saved for it
-      // while it stays maximized: it shows maximized, so they are never seen on screen this run.
-      remember_normal_geometry(window);
-      (void)window.maximize();
-    }
+    if ((flags_ & flag::kMaximized) && saved.maximized.value_or(false)) (void)window.maximize();
     if ((flags_ & flag::kFullscreen) && saved.fullscreen.value_or(false)) (void)window.set_fullscreen(true);
     if ((flags_ & flag::kVisible) && saved.visible) {
       (void)(*saved.visible ? window.show() : window.hide());
     }
   }
 
-  void track_normal_geometry(Window& window) {
-    auto maximized = window.is_maximized();
-    auto fullscreen = window.is_fullscreen();
-    if (!maximized.ok() || !fullscreen.ok() || *maximized || *fullscreen) return;
-    remember_normal_geometry(window);
-  }
-
-  void remember_normal_geometry(Window& window) {
-    auto size = window.inner_size();
-    auto position = window.position();
-    if (!size.ok() || !position.ok()) return;
-    std::lock_guard lock(mutex_);
-    normal_[window.label()] = NormalGeometry{*size, *position};
-  }
-
-  desktop::WindowStateRecord record_of(Window& window, std::uint32_t flags) {
+  // Reads the window's placement only: what it had on screen, never what a hidden or maximized
+  // window reads now.
+  static desktop::WindowStateRecord record_of(Window& window, std::uint32_t flags) {
     desktop::WindowStateRecord record;
-    const bool maximized = window.is_maximized().ok() && window.is_maximized().value();
-    const bool fullscreen = window.is_fullscreen().ok() && window.is_fullscreen().value();
-    std::optional<NormalGeometry> normal;
-    if (maximized || fullscreen) {
-      std::lock_guard lock(mutex_);
-      if (auto found = normal_.find(window.label()); found != normal_.end()) normal = found->second;
+    auto* native = dynamic_cast<GtkWebWindow*>(&window);
+    if (!native) return record;
+    auto placement = native->placement();
+    if (!placement.ok()) return record;
+    if ((flags & flag::kSize) && placement->size() && placement->size()->width >= 1 &&
+        placement->size()->height >= 1) {
+      record.width = placement->size()->width;
+      record.height = placement->size()->height;
     }
-    if (flags & flag::kSize) {
-      auto size = normal ? Result<LogicalSize>(normal->size) : window.inner_size();
-      if (size.ok() && size->width >= 1 && size->height >= 1) {
-        record.width = size->width;
-        record.height = size->height;
-      }
+    if ((flags & flag::kPosition) && placement->position()) {
+      record.x = placement->position()->x;
+      record.y = placement->position()->y;
     }
-    if (flags & flag::kPosition) {
-      auto position = normal ? Result<LogicalPosition>(normal->position) : window.position();
-      if (position.ok()) {
-        record.x = position->x;
-        record.y = position->y;
-      }
-    }
-    if (flags & flag::kMaximized) record.maximized = maximized;
-    if (flags & flag::kFullscreen) record.fullscreen = fullscreen;
+    if (flags & flag::kMaximized) record.maximized = placement->maximized();
+    if (flags & flag::kFullscreen) record.fullscreen = placement->fullscreen();
     if (flags & flag::kVisible) {
       if (auto visible = window.is_visible(); visible.ok()) record.visible = *visible;
     }
@@ -254,10 +204,9 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
   }
 
   const std::uint32_t flags_;
-  std::mutex mutex_;  // guards file_, states_ and normal_
+  std::mutex mutex_;  // guards file_ and states_
   std::optional<std::filesystem::path> file_;
   desktop::WindowStates states_;
-  std::map<std::string, NormalGeometry, std::less<>> normal_;
 };
 
 }  // namespace
