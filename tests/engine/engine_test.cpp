@@ -563,6 +563,32 @@ TEST_F(Engine, WindowIconIsTheBuiltInDrawingAndUnreadableIconsAreRefused) {
   }
 }
 
+// A task still ending when the application has closed its windows for the exit (a further window
+// being opened) gets no window: one built then would never be closed.
+TEST(AppExit, BuildsNoWindowOnceTheExitHasClosedTheWindows) {
+  AppContext context;
+  context.settings.identifier = "com.example.enginetest.exit";
+  context.settings.main_binary_name = "tovi-engine-test";
+  AppBuilder builder;
+  builder.setup([](App& app) -> Status<> {
+    app.exit(0);
+    return Ok{};
+  });
+  gtk::GtkBackend backend;
+  auto built = backend.build(std::move(builder), std::move(context));
+  ASSERT_TRUE(built.ok()) << built.error();
+  std::shared_ptr<App> app = *built;
+  EXPECT_EQ(app->run([](App&, const RunEvent&) {}), 0);
+
+  WindowOptions options;
+  options.label = "late";
+  options.url = ExternalUrl{"about:blank"};
+  auto late = app->build_window(std::move(options));
+  EXPECT_FALSE(late.ok());
+  EXPECT_TRUE(app->windows().empty());
+  test_support::close_all_windows(*app);
+}
+
 }  // namespace
 }  // namespace tovi::shell
 
