@@ -491,8 +491,9 @@ TEST_F(Engine, NativeSideRefusesOversizedMessagesBeforeReadingThem) {
   ASSERT_TRUE(window);
   auto* view = static_cast<gtk::GtkWebWindow*>(window.get())->view();
   const char* posts = R"JS(
+// Every answer comes as a JSON string literal in the engine's rejection.
 const post = (message) => window.webkit.messageHandlers.tovi.postMessage(message)
-    .then(String, (error) => 'error ' + error.message);
+    .then((value) => 'resolved ' + value, (error) => JSON.parse(error.message));
 const here = '1' + location.href + '\n';
 return [await post(here + 'a'.repeat(7 * 1024 * 1024)),
         await post(here + 'b'.repeat(300) + '\n{}'),

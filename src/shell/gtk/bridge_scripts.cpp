@@ -6,7 +6,8 @@
 namespace tovi::shell::gtk {
 
 // A request from the page world is one string, "<id>:<command>\n<JSON arguments>"; the answer
-// "<id>:" then "1" and the JSON answer, or "0" and the rejection text. Strings cross worlds as they
+// "<id>:" then "1" and the JSON answer, or "0" and the rejection text (the native side sends it as
+// a JSON string literal, see script_message_bridge.cpp). Strings cross worlds as they
 // are; objects would be copied. The isolated world refuses what is over the limits before
 // anything else reads it, then sends the native side one string that starts with what it alone
 // may say: the frame flag and the frame's address.
@@ -17,6 +18,17 @@ std::string bridge_world_script() {
   const frame = window.top === window ? '1' : '0';
   const maxCommand = )JS" + std::to_string(kMaxCommandName) + ", maxArgs = " + std::to_string(kMaxArguments) +
          ", maxAddress = " + std::to_string(kMaxAddress) + ", shown = " + std::to_string(kRefusedNameShown) + R"JS(;
+  // The native side answers with a JSON string literal of "1" and the JSON answer, or "0" and the
+  // rejection text; any other text is the engine's own refusal.
+  const answerText = (text) => {
+    if (text.charAt(0) === '"') {
+      try {
+        const decoded = JSON.parse(text);
+        if (typeof decoded === 'string' && (decoded.charAt(0) === '1' || decoded.charAt(0) === '0')) return decoded;
+      } catch (error) { /* not ours */ }
+    }
+    return '0' + text;
+  };
   const answer = (id, text) => window.dispatchEvent(new CustomEvent('tovi:invoke-reply', { detail: id + ':' + text }));
   window.addEventListener('tovi:invoke', (event) => {
     const detail = event.detail;
@@ -44,8 +56,8 @@ std::string bridge_world_script() {
       return;
     }
     handler.postMessage(frame + address + '\n' + detail.slice(colon + 1)).then(
-        (reply) => answer(id, String(reply)),
-        (error) => answer(id, '0' + String(error && error.message ? error.message : error)));
+        (reply) => answer(id, answerText(String(reply))),
+        (error) => answer(id, answerText(String(error && error.message ? error.message : error))));
   });
 })();
 )JS";

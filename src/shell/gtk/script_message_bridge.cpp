@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "json/writer.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/invoke_message.h"
@@ -10,38 +11,32 @@
 namespace tovi::shell::gtk {
 namespace {
 
-using ReplyPtr = GOwned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
-
-// With its length, so an answer that holds a NUL (a page's text repeated in an error) is not cut there.
-void return_text(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
-  const GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
-  const GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context, bytes.get()));
-  webkit_script_message_reply_return_value(reply, value.get());
+// Every answer goes back as text, through the reply's error message, which needs no JavaScript
+// value: a value can only be made in a JavaScript context of the engine's, and the engine drops
+// and remakes the one it reads messages in after some idle seconds, so a context kept for a late
+// answer may be gone by then (making or letting go of a value in it crashes the engine). The
+// text is a JSON string literal, so a NUL or a broken UTF-8 sequence in it cannot cut or void it;
+// the bridge's world reads it back (see bridge_scripts.cpp).
+void return_text(WebKitScriptMessageReply* reply, const std::string& text) {
+  std::string literal;
+  json::append_string(literal, text);
+  webkit_script_message_reply_return_error_message(reply, literal.c_str());
 }
 
-// The engine's reply to one message and the context its answer is made in, held until the call
-// is answered.
-struct PendingReply {
-  ReplyPtr reply;
-  GObjectPtr<JSCContext> context;
-};
-
-// A responder that answers through `reply`. The engine's objects are used and let go on the main
-// thread only, while the last copy of a responder may go on any thread: it is let go there.
-Responder responder_for(WebKitScriptMessageReply* reply, JSCContext* context, GlibExecutor& executor) {
-  std::shared_ptr<PendingReply> pending(
-      new PendingReply{ReplyPtr(webkit_script_message_reply_ref(reply)), ref_object(context)},
-      [&executor](PendingReply* done) {
+// A responder that answers through `reply`, holding nothing of the engine's but the reply. The
+// reply is used and let go on the main thread only, while the last copy of a responder may go on
+// any thread: it is let go there.
+Responder responder_for(WebKitScriptMessageReply* reply, GlibExecutor& executor) {
+  std::shared_ptr<WebKitScriptMessageReply> pending(
+      webkit_script_message_reply_ref(reply), [&executor](WebKitScriptMessageReply* done) {
         if (executor.on_main_thread()) {
-          delete done;
+          webkit_script_message_reply_unref(done);
         } else {
-          executor.post_to_main([owned = std::shared_ptr<PendingReply>(done)] {});
+          executor.post_to_main([owned = std::shared_ptr<WebKitScriptMessageReply>(done, FreeWith<webkit_script_message_reply_unref>{})] {});
         }
       });
   return Responder([pending, &executor](bool ok, std::string payload) {
-    auto deliver = [pending, text = (ok ? "1" : "0") + payload] {
-      return_text(pending->reply.get(), pending->context.get(), text);
-    };
+    auto deliver = [pending, text = (ok ? "1" : "0") + payload] { return_text(pending.get(), text); };
     if (executor.on_main_thread()) {
       deliver();
     } else {
@@ -70,15 +65,14 @@ Result<std::string> message_text(JSCValue* message) {
 gboolean GtkWebWindow::on_script_message_with_reply_received(WebKitUserContentManager* manager, JSCValue* message,
                                                              WebKitScriptMessageReply* reply, gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
-  JSCContext* context = jsc_value_get_context(message);
   auto text = message_text(message);
   if (!text.ok()) {
-    return_text(reply, context, "0" + text.error());
+    return_text(reply, "0" + text.error());
     return TRUE;
   }
   auto parsed = read_invoke_message(*text);
   if (!parsed.ok()) {
-    return_text(reply, context, "0" + parsed.error());
+    return_text(reply, "0" + parsed.error());
     return TRUE;
   }
   InvokeCall call;
@@ -96,7 +90,7 @@ gboolean GtkWebWindow::on_script_message_with_reply_received(WebKitUserContentMa
   source.page_url = engine_uri ? engine_uri : "";
   source.main_frame = caller && parsed->main_frame;
   call.window = caller;
-  call.responder = responder_for(reply, context, window->executor_);
+  call.responder = responder_for(reply, window->executor_);
   window->app_.on_invoke(std::move(call), source);
   return TRUE;
 }
