@@ -11,6 +11,23 @@ before(async () => {
 });
 after(() => app?.close());
 
+// Makes the next server read markup or not, lets it take the name, and waits until the program asked it
+// what it can do (`capabilitiesAfter` ms pass before the answer).
+async function replaceServer(capabilities, options = {}) {
+  app.notificationCapabilities.splice(0, Infinity, ...capabilities);
+  const asked = app.capabilityQuestions();
+  await app.restartNotificationServer(options);
+  await app.waitUntil('the new server asked what it can do', () => app.capabilityQuestions() > asked);
+}
+
+// Raises a notification from the page and gives what reached the desktop.
+async function raise(driver, title, body) {
+  const before = app.notifications.length;
+  await driver.execute((t, b) => { new Notification(t, { body: b }); }, title, body);
+  await app.waitUntil('the notification on the desktop', () => app.notifications.length > before);
+  return app.notifications[before];
+}
+
 test('a notification reaches the desktop and its show and close events reach the page', STEP, async () => {
   const driver = await app.open('/index.html');
   const before = app.notifications.length;
@@ -41,18 +58,11 @@ test('a server that reads markup shows the page text as written; the summary is 
   ];
   for (const [capabilities, expected] of cases) {
     // The program asks a server what it can do when the server takes its name.
-    app.notificationCapabilities.splice(0, Infinity, ...capabilities);
-    const asked = app.capabilityQuestions();
-    await app.restartNotificationServer();
-    await app.waitUntil('the new server asked what it can do', () => app.capabilityQuestions() > asked);
-    const before = app.notifications.length;
-    await driver.execute((t, b) => { new Notification(t, { body: b }); }, title, body);
-    await app.waitUntil('the notification on the desktop', () => app.notifications.length > before);
-    const shown = app.notifications[before];
+    await replaceServer(capabilities);
+    const shown = await raise(driver, title, body);
     assert.deepEqual([shown.summary, shown.body], [title, expected], capabilities.join());
   }
-  app.notificationCapabilities.splice(0, Infinity, 'body');
-  await app.restartNotificationServer();
+  await replaceServer(['body']);
 });
 
 // Raises two notifications while `silence` keeps the server from answering; keys typed meanwhile land
@@ -74,9 +84,15 @@ async function raiseWithASilentServer(silence) {
         ticks.last = now;
       }, 50);
       window.__answers = [];
+      window.__waited = [];
+      const asked = performance.now();
+      const heard = (text) => {
+        window.__answers.push(text);
+        window.__waited.push(performance.now() - asked);
+      };
       for (const id of ['silent-1', 'silent-2']) {
         window.__TOVI__.invoke('send_notification', { params: { id, title: 'Anyone there?', body: '', icon: '' } })
-          .then(() => window.__answers.push('resolved'), (error) => window.__answers.push(String(error?.message ?? error)));
+          .then(() => heard('resolved'), (error) => heard(String(error?.message ?? error)));
       }
     });
     for (const text of ['abc', 'xyz']) {
@@ -89,13 +105,15 @@ async function raiseWithASilentServer(silence) {
       { timeout: 25000 });
     assert.deepEqual(await driver.execute(() => window.__answers),
       Array(2).fill('Failed to show notification: the notification server did not answer within 10 s'));
+    // The deadline holds for every question the program asks the server, what it can do included.
+    for (const waited of await driver.execute(() => window.__waited)) {
+      assert.ok(waited < 12000, `the page heard of the time-out after ${Math.round(waited)} ms`);
+    }
     const longest = await driver.execute(() => window.__ticks.longest);
     assert.ok(longest < 1000, `a 50 ms timer of the page waited ${Math.round(longest)} ms`);
   } finally {
-    const asked = app.capabilityQuestions();
-    await app.restartNotificationServer();
-    // The program asks the new server what it can do; the next count starts after that question.
-    await app.waitUntil('the restarted server asked what it can do', () => app.capabilityQuestions() > asked);
+    // The next count of questions starts after the restarted server was asked.
+    await replaceServer(['body']);
   }
   return driver;
 }
@@ -114,6 +132,50 @@ test('a new notification server that never answers is no different; one that ans
   await driver.execute(() => { for (const title of ['One', 'Two']) new Notification(title); });
   await app.waitUntil('both on the desktop', () => app.notifications.length === before + 2);
   assert.equal(app.capabilityQuestions(), answering);
+});
+
+const MARKED_UP = '<b>done</b> & dusted';
+const ESCAPED = '&lt;b&gt;done&lt;/b&gt; &amp; dusted';
+
+test('a notification raised while a new server is still to say what it can do follows the new server', STEP, async () => {
+  const driver = await app.open('/index.html');
+  // The program talks to the server from the first notification on.
+  await raise(driver, 'First', '');
+  await replaceServer(['body', 'body-markup']);
+  try {
+    // The new server reads no markup and takes a moment to say so: the old one's rule no longer holds.
+    await replaceServer(['body'], { capabilitiesAfter: 1500 });
+    assert.equal((await raise(driver, 'Plain', MARKED_UP)).body, MARKED_UP);
+  } finally {
+    await replaceServer(['body']);
+  }
+});
+
+test('notifications waiting on a silent server go to the server that replaces it, by its rule', STEP, async () => {
+  const driver = await app.open('/index.html');
+  await raise(driver, 'First', '');
+  await replaceServer(['body'], { silent: true });
+  try {
+    const before = app.notifications.length;
+    await driver.execute((body) => {
+      window.__answers = [];
+      for (const id of ['waiting-1', 'waiting-2']) {
+        window.__TOVI__.invoke('send_notification', { params: { id, title: id, body, icon: '' } })
+          .then(() => window.__answers.push('resolved'), (error) => window.__answers.push(String(error?.message ?? error)));
+      }
+    }, MARKED_UP);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    app.notificationCapabilities.splice(0, Infinity, 'body', 'body-markup');
+    await app.restartNotificationServer();
+    // Well before the silent server's deadline: the new server is asked at once.
+    await app.waitUntil('both on the new server', () => app.notifications.length === before + 2, { timeout: 5000 });
+    assert.deepEqual(app.notifications.slice(before).map((shown) => shown.body), [ESCAPED, ESCAPED]);
+    await app.waitUntil('both calls answered', async () => (await driver.execute(() => window.__answers)).length === 2,
+      { timeout: 5000 });
+    assert.deepEqual(await driver.execute(() => window.__answers), ['resolved', 'resolved']);
+  } finally {
+    await replaceServer(['body']);
+  }
 });
 
 test('setAppBadge and clearAppBadge set the launcher badge', STEP, async () => {

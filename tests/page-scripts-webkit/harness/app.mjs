@@ -164,7 +164,7 @@ async function waitUntil(what, check, { timeout, interval = 50, guard = () => {}
  *   opened()       the addresses handed to the system browser so far
  *   notifications  what the desktop's notification server was asked to show ({ summary, body, closed, ... })
  *   badges         the launcher badge updates sent ({ count, visible })
- *   restartNotificationServer({ silent })  the notification server taken down and up again
+ *   restartNotificationServer({ silent, capabilitiesAfter })  the notification server taken down and up again
  *   capabilityQuestions()  how often the notification server was asked what it can do
  *   silenceNotificationServer()  the notification server stops answering, keeping its name
  *   open(path)     navigates the main window to a page of the site (or an absolute address) and waits

@@ -14,6 +14,7 @@ class NotificationServer extends Interface {
     this.capabilities = capabilities;
     this.lastId = 0;
     this.silent = false;
+    this.capabilitiesAfter = 0;
     this.capabilityQuestions = 0;
   }
 
@@ -32,7 +33,9 @@ class NotificationServer extends Interface {
   GetCapabilities() {
     this.capabilityQuestions += 1;
     if (this.silent) return new Promise(() => {});
-    return this.capabilities;
+    if (!this.capabilitiesAfter) return this.capabilities;
+    const capabilities = [...this.capabilities];
+    return new Promise((resolve) => setTimeout(() => resolve(capabilities), this.capabilitiesAfter));
   }
 
   GetServerInformation() {
@@ -60,8 +63,9 @@ NotificationServer.configureMembers({
  *   capabilities   what the server says it can do; a test may change it, then restart the server
  *   capabilityQuestions()  how often the server was asked what it can do
  *   silenceNotificationServer()  the server, keeping its name, stops answering (a hung server)
- *   restartNotificationServer({ silent })  gives up the server's name and takes it again, as a new
- *                  server would: silent, it then never answers
+ *   restartNotificationServer({ silent, capabilitiesAfter })  gives up the server's name and takes it
+ *                  again, as a new server would: silent, it then never answers; capabilitiesAfter (ms)
+ *                  delays its answer to what it can do
  *   badges         every launcher entry update: { app, count, visible }
  *   close()
  */
@@ -96,9 +100,10 @@ export async function startDesktopBus() {
     silenceNotificationServer() {
       server.silent = true;
     },
-    async restartNotificationServer({ silent = false } = {}) {
+    async restartNotificationServer({ silent = false, capabilitiesAfter = 0 } = {}) {
       await bus.releaseName(NOTIFICATIONS);
       server.silent = silent;
+      server.capabilitiesAfter = capabilitiesAfter;
       await own();
     },
     async close() {

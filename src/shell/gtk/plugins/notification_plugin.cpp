@@ -79,6 +79,11 @@ class DbusNotificationPlugin : public NotificationPlugin {
     NotificationContent content;
     Shown shown;
   };
+  // A capability question on its way, and which owner of the name it went to.
+  struct Asking {
+    DbusNotificationPlugin* plugin;
+    unsigned owner;
+  };
   // One Notify call on its way, with whom to tell.
   struct Sending {
     DbusNotificationPlugin* plugin;
@@ -128,23 +133,29 @@ class DbusNotificationPlugin : public NotificationPlugin {
     plugin.advance();
   }
 
+  // One question to each owner of the name: a question to a server that has since given it up is
+  // not waited for, the new owner is asked at once.
   void ask_capabilities() {
-    if (asking_) return;
-    asking_ = true;
-    asked_of_owner_ = owner_generation_;
+    if (asking_owner_ == owner_generation_) return;
+    asking_owner_ = owner_generation_;
     g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
-                           G_DBUS_CALL_FLAGS_NONE, kAnswerDeadlineMs, cancellable_.get(), on_capabilities, this);
+                           G_DBUS_CALL_FLAGS_NONE, kAnswerDeadlineMs, cancellable_.get(), on_capabilities,
+                           new Asking{this, owner_generation_});
   }
 
-  static void on_capabilities(GObject* bus, GAsyncResult* result, gpointer self) {
+  static void on_capabilities(GObject* bus, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Asking> asking(static_cast<Asking*>(data));
     GErrorOut error;
     GOwned<GVariant, g_variant_unref> answer(
         g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out()));
     if (cancelled(error)) return;
-    auto& plugin = *static_cast<DbusNotificationPlugin*>(self);
-    plugin.asking_ = false;
-    // Another server took the name meanwhile: its capabilities are the ones that count.
-    if (plugin.asked_of_owner_ != plugin.owner_generation_) return plugin.ask_capabilities();
+    auto& plugin = *asking->plugin;
+    if (asking->owner != plugin.owner_generation_) {
+      // Another server took the name meanwhile (and is asked already), or none did: ask whoever has it.
+      if (!plugin.waiting_.empty()) plugin.ask_capabilities();
+      return;
+    }
+    plugin.asking_owner_.reset();
     if (!answer) return plugin.fail_waiting(call_error_text(error));
     bool markup = false;
     GVariantIter* names = nullptr;
@@ -216,9 +227,8 @@ class DbusNotificationPlugin : public NotificationPlugin {
 
   std::vector<Waiting> waiting_;  // until the server's capabilities are known
   std::optional<bool> markup_;    // whether the server reads markup in the body; unknown until it says
-  bool asking_ = false;
-  unsigned owner_generation_ = 0;  // counts the changes of the name's owner
-  unsigned asked_of_owner_ = 0;
+  unsigned owner_generation_ = 0;        // counts the changes of the name's owner
+  std::optional<unsigned> asking_owner_;  // the owner a question is on its way to, if any
 
   NotificationId last_id_ = 0;
   std::map<NotificationId, guint32> shown_;  // the server's id of each notification still on screen
