@@ -167,6 +167,9 @@ TEST_F(LeavePageTest, APageThatNeverAnswersIsClosedAfterFiveSeconds) {
   display().request_close(window->id);
   EXPECT_FALSE(app.wait_exit(3s)) << "closed without waiting for the page";
   expect_saved_on_exit(app);
+  EXPECT_NE(app.stderr_text().find("[Tovi] The page of window tovi did not answer the close within 5 seconds"),
+            std::string::npos)
+      << app.stderr_text();
 }
 
 // ---- quitting never asks ----
