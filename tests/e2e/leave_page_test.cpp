@@ -67,7 +67,7 @@ class LeavePageTest : public AppTest {
 
   // Expects `app` to end with 0, having saved the main window and the page's address.
   void expect_saved_on_exit(AppProcess& app) {
-    EXPECT_EQ(app.wait_exit(kStepTimeout), 0) << "leaving the page did not close its window";
+    EXPECT_EQ(app.wait_exit(kStepTimeout), 0) << "still running";
     auto states = shell::desktop::read_window_state_file(app_data_dir() / ".window-state.json");
     ASSERT_TRUE(states.ok()) << states.error();
     EXPECT_TRUE(states->count("tovi"));
@@ -172,29 +172,37 @@ TEST_F(LeavePageTest, APageThatNeverAnswersIsClosedAfterFiveSeconds) {
       << app.stderr_text();
 }
 
-// ---- quitting never asks ----
+// ---- quitting never asks, also while the question is open ----
 
 struct QuitCase {
   const char* name;
-  int signal;  // 0: the tray's Quit
+  int signal;          // 0: the tray's Quit
+  bool while_asking;   // the user's close has the question on screen
 };
 
 class QuitWithoutAskingTest : public LeavePageTest, public ::testing::WithParamInterface<QuitCase> {};
 
-TEST_P(QuitWithoutAskingTest, EndsAtOnce) {
+TEST_P(QuitWithoutAskingTest, EndsAtOnceAndSaves) {
   TrayHost tray;
   auto& app = launch();
-  ASSERT_TRUE(used_page(app));
+  auto window = used_page(app);
+  ASSERT_TRUE(window);
+  if (GetParam().while_asking) {
+    display().request_close(window->id);
+    ASSERT_TRUE(dialog_shown(*window, true)) << "the page was not asked";
+  }
   if (GetParam().signal == 0) {
     EXPECT_EQ(quit_from_tray(tray, app), 0);
   } else {
     ::kill(app.pid(), GetParam().signal);
-    EXPECT_EQ(app.wait_exit(kStepTimeout), 0);
   }
+  expect_saved_on_exit(app);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, QuitWithoutAskingTest,
-                         ::testing::Values(QuitCase{"TrayQuit", 0}, QuitCase{"Terminate", SIGTERM}),
+                         ::testing::Values(QuitCase{"TrayQuit", 0, false}, QuitCase{"Terminate", SIGTERM, false},
+                                           QuitCase{"TrayQuitWhileAsking", 0, true},
+                                           QuitCase{"TerminateWhileAsking", SIGTERM, true}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
