@@ -178,6 +178,7 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   void ask_user_to_leave(WebKitScriptDialog* dialog);
   void user_answered(bool leave);
   void await_page_answer();
+  void stop_awaiting_page_answer();
   void end_user_close();
   void destroy_window() { gtk_widget_destroy(GTK_WIDGET(window_.get())); }
   static void on_page_answer(GObject* view, GAsyncResult* result, gpointer close);

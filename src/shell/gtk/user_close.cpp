@@ -64,7 +64,8 @@ void GtkWebWindow::ask_page_to_close() {
 void GtkWebWindow::on_page_answer(GObject* view, GAsyncResult* result, gpointer close) {
   const std::unique_ptr<CloseRef> answered(static_cast<CloseRef*>(close));
   GErrorOut error;
-  const GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.out()));
+  const GObjectPtr<JSCValue> value(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.out()));
   auto window = answered->window.lock();
   if (window && !window->closed_) window->page_answered(answered->number);
 }
@@ -112,23 +113,28 @@ void GtkWebWindow::page_did_not_answer() {
 
 // (Re)starts the wait for the page's answer to the current close.
 void GtkWebWindow::await_page_answer() {
-  if (page_answer_deadline_ != 0) g_source_remove(page_answer_deadline_);
+  stop_awaiting_page_answer();
   const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(kPageAnswerDeadline);
   page_answer_deadline_ =
       g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), on_page_answer_deadline,
                          new CloseRef{weak_from_this(), user_close_number_}, delete_close_ref);
 }
 
+void GtkWebWindow::stop_awaiting_page_answer() {
+  if (page_answer_deadline_ != 0) g_source_remove(page_answer_deadline_);
+  page_answer_deadline_ = 0;
+}
+
 // The engine's question, in a dialog of the window's own: its answer is then known here, whenever
 // the page takes to hear it. Like the engine's, Return leaves, and Escape or closing the dialog
 // stays.
 void GtkWebWindow::ask_user_to_leave(WebKitScriptDialog* question) {
-  if (page_answer_deadline_ != 0) g_source_remove(page_answer_deadline_);
-  page_answer_deadline_ = 0;
+  stop_awaiting_page_answer();
   user_close_ = UserClose::asking_user;
   leave_question_.reset(webkit_script_dialog_ref(question));
-  GtkWidget* dialog = gtk_message_dialog_new(window_.get(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                             "%s", g_dgettext(kEngineTextDomain, "Are you sure you want to leave this page?"));
+  const char* text = g_dgettext(kEngineTextDomain, "Are you sure you want to leave this page?");
+  GtkWidget* dialog =
+      gtk_message_dialog_new(window_.get(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text);
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), g_dgettext(kEngineTextDomain, "Stay on Page"), GTK_RESPONSE_CANCEL,
                          g_dgettext(kEngineTextDomain, "Leave Page"), GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
@@ -157,8 +163,7 @@ void GtkWebWindow::user_answered(bool leave) {
 // Ends the current close: the wait stops, and a question still open is answered "stay".
 void GtkWebWindow::end_user_close() {
   user_close_ = UserClose::none;
-  if (page_answer_deadline_ != 0) g_source_remove(page_answer_deadline_);
-  page_answer_deadline_ = 0;
+  stop_awaiting_page_answer();
   if (leave_question_) webkit_script_dialog_close(leave_question_.get());
   leave_question_.reset();
   leave_dialog_response_.disconnect();
