@@ -84,16 +84,20 @@ class LeavePageTest : public AppTest {
 // for, or while the user's answer goes back to the page.
 enum class PageHeld { Never, AroundTheClose, AroundTheAnswer };
 
+// How the user stays: Escape, or the question's own close button (the window manager's).
+enum class Stay { Escape, CloseTheQuestion };
+
 struct UserCloseCase {
   const char* name;
   PageHeld held;
+  Stay stay = Stay::Escape;
 };
 
 void PrintTo(const UserCloseCase& close, std::ostream* out) { *out << close.name; }
 
 class UserCloseTest : public LeavePageTest, public ::testing::WithParamInterface<UserCloseCase> {};
 
-TEST_P(UserCloseTest, AsksThePageEscapeStaysAndOnlyLeaveCloses) {
+TEST_P(UserCloseTest, AsksThePageStayKeepsAllAndOnlyLeaveCloses) {
   const PageHeld held = GetParam().held;
   auto& app = launch();
   auto window = used_page(app);
@@ -109,7 +113,13 @@ TEST_P(UserCloseTest, AsksThePageEscapeStaysAndOnlyLeaveCloses) {
   EXPECT_TRUE(app.running()) << "the window closed without asking the page";
 
   if (held == PageHeld::AroundTheAnswer) hold_page(app);
-  display().press_keys({"Escape"});  // stay on the page
+  if (GetParam().stay == Stay::Escape) {
+    display().press_keys({"Escape"});
+  } else {
+    for (const auto& other : display().windows_of(app.pid())) {
+      if (other.viewable && other.id != window->id) display().request_close(other.id);
+    }
+  }
   if (held == PageHeld::AroundTheAnswer) {
     std::this_thread::sleep_for(300ms);
     release_page();
@@ -125,10 +135,11 @@ TEST_P(UserCloseTest, AsksThePageEscapeStaysAndOnlyLeaveCloses) {
   expect_saved_on_exit(app);
 }
 
-INSTANTIATE_TEST_SUITE_P(Holds, UserCloseTest,
+INSTANTIATE_TEST_SUITE_P(Closes, UserCloseTest,
                          ::testing::Values(UserCloseCase{"PageNotHeld", PageHeld::Never},
                                            UserCloseCase{"PageHeldAroundTheClose", PageHeld::AroundTheClose},
-                                           UserCloseCase{"PageHeldAroundTheAnswer", PageHeld::AroundTheAnswer}),
+                                           UserCloseCase{"PageHeldAroundTheAnswer", PageHeld::AroundTheAnswer},
+                                           UserCloseCase{"QuestionClosed", PageHeld::Never, Stay::CloseTheQuestion}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // "Stay" answers one close only: when the page later closes its own window (window.close()), the
