@@ -116,9 +116,18 @@ TEST_P(UserCloseTest, AsksThePageStayKeepsAllAndOnlyLeaveCloses) {
   if (GetParam().stay == Stay::Escape) {
     display().press_keys({"Escape"});
   } else {
-    for (const auto& other : display().windows_of(app.pid())) {
-      if (other.viewable && other.id != window->id) display().request_close(other.id);
-    }
+    // The window manager may list the question's window a moment after it is drawn.
+    std::optional<TopLevel> question;
+    ASSERT_TRUE(eventually(
+        [&] {
+          for (const auto& other : display().windows_of(app.pid())) {
+            if (other.viewable && other.id != window->id) question = other;
+          }
+          return question.has_value();
+        },
+        kStepTimeout))
+        << "the question has no window of its own";
+    display().request_close(question->id);
   }
   if (held == PageHeld::AroundTheAnswer) {
     std::this_thread::sleep_for(300ms);
