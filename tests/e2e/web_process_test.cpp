@@ -91,24 +91,6 @@ TEST_F(WebProcessTest, AWebProcessThatCannotStartIsNotRestartedInALoop) {
   EXPECT_TRUE(app_->running());
 }
 
-// The processes under `pid` whose name begins with `name`, at any depth.
-std::vector<pid_t> descendants_named(pid_t pid, const std::string& name) {
-  std::vector<pid_t> found;
-  std::vector<pid_t> pending{pid};
-  while (!pending.empty()) {
-    const pid_t parent = pending.back();
-    pending.pop_back();
-    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
-    for (pid_t child = 0; children >> child;) {
-      pending.push_back(child);
-      std::string comm;
-      std::getline(std::ifstream("/proc/" + std::to_string(child) + "/comm"), comm);
-      if (comm.rfind(name, 0) == 0) found.push_back(child);
-    }
-  }
-  return found;
-}
-
 // The engine's network process killed while the main page waits for its response: the window loads
 // the page once more (with a new network process) rather than keeping the engine's error text.
 TEST_F(WebProcessTest, ANetworkProcessEndingDuringALoadIsFollowedByALoadAgain) {

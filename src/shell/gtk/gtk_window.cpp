@@ -24,7 +24,8 @@ UserScriptPtr user_script(const std::string& source, WebKitUserContentInjectedFr
 GtkWebWindow::GtkWebWindow(GtkApp& app, WindowOptions options)
     : app_(app), executor_(app.glib_executor()), label_(options.label), options_(std::move(options)) {}
 
-GtkWebWindow::~GtkWebWindow() = default;
+// Nothing of a user's close outlives the window: its timeout, the page's question, the dialog.
+GtkWebWindow::~GtkWebWindow() { end_user_close(); }
 
 Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(GtkApp& app, WindowOptions options) {
   auto window = std::make_shared<GtkWebWindow>(app, std::move(options));

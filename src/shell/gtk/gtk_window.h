@@ -2,9 +2,9 @@
 // bridge's message handler). Every public operation is carried to the main thread.
 //
 // The class is spread over files by concern: gtk_window.cpp builds the window, and
-// gtk_window_operations.cpp, web_view_operations.cpp, gtk_window_signals.cpp and
-// script_message_bridge.cpp hold the window's operations, the web view's, the signal handlers and
-// the invoke bridge's native end.
+// gtk_window_operations.cpp, web_view_operations.cpp, gtk_window_signals.cpp, user_close.cpp and
+// script_message_bridge.cpp hold the window's operations, the web view's, the signal handlers, a
+// user's close (asking the page) and the invoke bridge's native end.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -156,9 +156,34 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static void on_inspector_closed(WebKitWebInspector*, gpointer self);
+  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
   // A link clicked with Ctrl or Shift asks for a new window, as in other engines; true when one
   // took it.
   bool open_in_new_window(WebKitNavigationAction* action);
+
+  // A user's close (user_close.cpp): the application hears of it first, then the page is asked
+  // (its beforeunload), and the window closes when the user leaves, or when the page had nothing to
+  // ask. One close at a time; each has its number, so that late answers to an earlier one are
+  // told apart.
+  enum class UserClose {
+    none,         // no user's close going on: a "close" of the view is the page's own
+    asking_page,  // the engine was asked to try the close; the page has not answered yet
+    asking_user,  // the page asked its question; the user has not answered
+    stayed,       // the user stayed; the page's answer to the close ends it
+  };
+  void user_close_requested();
+  void ask_page_to_close();
+  void page_answered(unsigned close_number);
+  void page_did_not_answer();
+  void ask_user_to_leave(WebKitScriptDialog* dialog);
+  void user_answered(bool leave);
+  void await_page_answer();
+  void stop_awaiting_page_answer();
+  void end_user_close();
+  void destroy_window() { gtk_widget_destroy(GTK_WIDGET(window_.get())); }
+  static void on_page_answer(GObject* view, GAsyncResult* result, gpointer close);
+  static gboolean on_page_answer_deadline(gpointer close);
+  static void on_leave_question_response(GtkDialog*, gint response, gpointer self);
 
   // The invoke bridge's native end (script_message_bridge.cpp).
   static gboolean on_script_message_with_reply_received(WebKitUserContentManager* manager, JSCValue* message,
@@ -178,8 +203,13 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   std::vector<ScopedSignal> engine_signals_;
   std::atomic<bool> closed_{false};
   bool minimized_ = false;
-  // A user's close was heard and the page (its beforeunload) asked; the page's answer closes the window.
-  bool page_asked_to_close_ = false;
+  UserClose user_close_ = UserClose::none;
+  unsigned user_close_number_ = 0;
+  guint page_answer_deadline_ = 0;  // the timeout source waiting for the page, if any
+  // While the user is asked: the engine's question, answered through it, and the dialog showing it.
+  GOwned<WebKitScriptDialog, webkit_script_dialog_unref> leave_question_;
+  GObjectPtr<GtkWidget> leave_dialog_;
+  ScopedSignal leave_dialog_response_;
   bool devtools_open_ = false;
   bool password_autosave_ = false;
   std::optional<Theme> theme_;

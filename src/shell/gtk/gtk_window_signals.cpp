@@ -70,20 +70,16 @@ void GtkWebWindow::connect_signals() {
            {"close", G_CALLBACK(on_view_close)},
            {"web-process-terminated", G_CALLBACK(on_web_process_terminated)},
            {"load-failed", G_CALLBACK(on_load_failed)},
-           {"decide-policy", G_CALLBACK(on_decide_policy)}},
+           {"decide-policy", G_CALLBACK(on_decide_policy)},
+           {"script-dialog", G_CALLBACK(on_script_dialog)}},
           engine_signals_);
   connect(webkit_web_view_get_inspector(view_), {{"closed", G_CALLBACK(on_inspector_closed)}}, engine_signals_);
 }
 
-// A close asked for from outside the page (the title bar's button, Alt+F4): the application hears
-// of it first and may keep the window (hidden to the tray). A window that really closes asks its
-// page first, as browsers do (its beforeunload, through the engine's leave-page dialog); the
-// page's "close" answers. Quitting the application destroys windows without asking.
+// A close asked for from outside the page (the title bar's button, Alt+F4): see user_close.cpp.
+// Quitting the application destroys windows without asking.
 gboolean GtkWebWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
-  auto window = static_cast<GtkWebWindow*>(self)->shared_from_this();
-  if (window->app_.on_close_requested(window)) return TRUE;
-  window->page_asked_to_close_ = true;
-  webkit_web_view_try_close(window->view_);
+  static_cast<GtkWebWindow*>(self)->user_close_requested();
   return TRUE;
 }
 
@@ -91,6 +87,7 @@ void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
   if (window->closed_) return;
   window->closed_ = true;
+  window->end_user_close();
   // The engine may keep the view and its content manager past this window; their signals must not
   // reach a window object that is about to be freed.
   window->engine_signals_.clear();
@@ -201,12 +198,14 @@ void GtkWebWindow::on_ready_to_show(WebKitWebView* view, gpointer self) {
   }
 }
 
-// The page let a user's close go ahead, or closed its window itself (window.close() in a window a
-// script opened, which the application hears of as the title bar's button).
+// The page closed its window itself (window.close()), which the application hears of as the title
+// bar's button. During a user's close the engine sends this too, also when it merely stopped
+// waiting for the page: that close decides by the page's answer itself (user_close.cpp).
 void GtkWebWindow::on_view_close(WebKitWebView*, gpointer self) {
   auto window = static_cast<GtkWebWindow*>(self)->shared_from_this();
-  if (!window->page_asked_to_close_ && window->app_.on_close_requested(window)) return;
-  gtk_widget_destroy(GTK_WIDGET(window->window_.get()));
+  if (window->user_close_ != UserClose::none) return;
+  if (window->app_.on_close_requested(window)) return;
+  window->destroy_window();
 }
 
 // The engine ended the page's web process (a crash, or a page it stopped for breaking its rules):
@@ -294,6 +293,18 @@ bool GtkWebWindow::open_in_new_window(WebKitNavigationAction* action) {
 
 void GtkWebWindow::on_inspector_closed(WebKitWebInspector*, gpointer self) {
   static_cast<GtkWebWindow*>(self)->devtools_open_ = false;
+}
+
+// The page's leave-page question during a user's close is asked, and answered, here; every other
+// dialog (and the question when the page navigates or closes itself) is the engine's own.
+gboolean GtkWebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+  auto* window = static_cast<GtkWebWindow*>(self);
+  if (window->user_close_ != UserClose::asking_page ||
+      webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+    return FALSE;
+  }
+  window->ask_user_to_leave(dialog);
+  return TRUE;
 }
 
 }  // namespace tovi::shell::gtk
