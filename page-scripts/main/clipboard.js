@@ -104,7 +104,9 @@ function isClipboardKey(event) {
   return event.isTrusted && isNonMacDesktop() && event.ctrlKey && !event.metaKey && !event.altKey && !event.shiftKey;
 }
 
-// Ctrl+V, before the page's listeners.
+// Ctrl+V, before the page's listeners: it only arms the fall-back, and the release looks at what the page
+// did with the press. After them, an editor that keeps its keys from the page's other listeners (it stops
+// their propagation) would never arm it, and an empty paste there would stay empty.
 function handleClipboardShortcut(event) {
   if (!isClipboardKey(event) || String(event.key).toLowerCase() !== 'v') return;
   const focused = focusedElement();
