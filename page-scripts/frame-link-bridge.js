@@ -1,6 +1,7 @@
 // In frames below the top-level page, hands window.open calls and link clicks that lead to external
 // destinations to the top-level page, which opens them outside the application. The top-level page
-// has link routing of its own and is left alone.
+// has link routing of its own and is left alone. The build puts shared/shadow-dom.js (eventOrigin) in
+// front of it, in one scope with it.
 (function installFrameLinkBridge() {
   if (window.top === window) return;
 
@@ -44,7 +45,7 @@
   window.addEventListener('click', (event) => handleProtocolLinkClick(event, forward));
 
   document.addEventListener('click', (event) => {
-    const origin = event.target;
+    const origin = eventOrigin(event);
     const anchor = origin && typeof origin.closest === 'function' ? origin.closest('a[href]') : null;
     if (!anchor || anchor.hasAttribute('download')) return;
     const target = anchor.getAttribute('target') || '';

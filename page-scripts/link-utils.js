@@ -1,7 +1,8 @@
 // Link utilities shared by every frame: pop-up address normalisation, the root-domain rule, the
 // internal-address matcher and the fall-back for mailto: and tel: link clicks.
 // Everything stays in this script's scope; the four page functions are also set on window, where the page
-// may replace them without touching what the other injected scripts captured.
+// may replace them without touching what the other injected scripts captured. The build puts
+// shared/shadow-dom.js (eventOrigin) in front of it, in one scope with it.
 (() => {
   // Two-label public suffixes under which a registrable domain has three labels: country-code
   // second-level registrations, and hosting platforms that give every user a subdomain of their own.
@@ -57,7 +58,7 @@
   // such links for their own menus; handing the address to the system is the fall-back.
   function handleProtocolLinkClick(event, openExternal) {
     if (event.defaultPrevented) return;
-    const origin = event.target;
+    const origin = eventOrigin(event);
     const anchor = origin && typeof origin.closest === 'function' ? origin.closest('a[href]') : null;
     if (!anchor || anchor.hasAttribute('download')) return;
     const target = anchor.getAttribute('target') || '';

@@ -32,12 +32,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The page-script layers' npm packages, each folder from its lockfile.
-npm_folders=(tests/page-scripts:playwright-core tests/page-scripts-webkit:dbus-next)
-for entry in "${npm_folders[@]}"; do
-  folder=${entry%%:*}
-  package=${entry#*:}
-  if [ "$mode" = test ] && [ -f "$folder/package.json" ] && [ ! -d "$folder/node_modules/$package" ]; then
+# The page-script layers' npm packages, each folder from its lockfile, also when a package was added to a
+# folder that was installed before (npm ls fails when one is missing).
+for folder in tests/page-scripts tests/page-scripts-webkit; do
+  if [ "$mode" = test ] && [ -f "$folder/package.json" ] && ! (cd "$folder" && npm ls --depth=0 >/dev/null 2>&1); then
     (cd "$folder" && npm ci --no-audit --no-fund)
   fi
 done

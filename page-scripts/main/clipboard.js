@@ -104,37 +104,39 @@ function isClipboardKey(event) {
   return event.isTrusted && isNonMacDesktop() && event.ctrlKey && !event.metaKey && !event.altKey && !event.shiftKey;
 }
 
-// Ctrl+V and Ctrl+A, before the page's listeners.
+// Ctrl+V, before the page's listeners: it only arms the fall-back, and the release looks at what the page
+// did with the press. After them, an editor that keeps its keys from the page's other listeners (it stops
+// their propagation) would never arm it, and an empty paste there would stay empty.
 function handleClipboardShortcut(event) {
-  if (!isClipboardKey(event)) return;
-  const key = String(event.key).toLowerCase();
+  if (!isClipboardKey(event) || String(event.key).toLowerCase() !== 'v') return;
   const focused = focusedElement();
-  if (key === 'v') {
-    // The web view's own paste runs first, so images, files and rich formats arrive intact.
-    if (!canPasteIntoEditableElement(focused)) return;
-    if (!event.repeat) {
-      clipboardPasteFallbackTarget = focused;
-      clipboardPasteFallbackArmedAt = Date.now();
-      clipboardPasteFallbackEmptyPaste = undefined;
-      clipboardPasteFallbackPress = event;
-    } else if (clipboardPasteFallbackTarget === focused) {
-      clipboardPasteFallbackArmedAt = Date.now();
-      clipboardPasteFallbackPress = event;
-    }
-  } else if (key === 'a') {
-    if (isEditableElement(focused) && selectEditableElement(focused)) event.preventDefault();
+  // The web view's own paste runs first, so images, files and rich formats arrive intact.
+  if (!canPasteIntoEditableElement(focused)) return;
+  if (!event.repeat) {
+    clipboardPasteFallbackTarget = focused;
+    clipboardPasteFallbackArmedAt = Date.now();
+    clipboardPasteFallbackEmptyPaste = undefined;
+    clipboardPasteFallbackPress = event;
+  } else if (clipboardPasteFallbackTarget === focused) {
+    clipboardPasteFallbackArmedAt = Date.now();
+    clipboardPasteFallbackPress = event;
   }
 }
 
-// Ctrl+C and Ctrl+X, after the page's listeners. With nothing selected in an editable element the key is
-// left to the engine: its own binding fires the copy or cut event that code editors answer with the whole
-// line, which a script's command does not fire without a selection.
-function handleCopyCutShortcut(event) {
+// Ctrl+C, Ctrl+X and Ctrl+A, after the page's listeners: an editor that keeps its focus in a hidden text
+// area carries these keys out itself and ignores one that arrives prevented. With nothing selected in an
+// editable element Ctrl+C and Ctrl+X are left to the engine: its own binding fires the copy or cut event
+// that code editors answer with the whole line, which a script's command does not fire without a selection.
+function handleEditingShortcut(event) {
   if (event.defaultPrevented || !isClipboardKey(event)) return;
   const key = String(event.key).toLowerCase();
-  if (key !== 'c' && key !== 'x') return;
+  if (key !== 'c' && key !== 'x' && key !== 'a') return;
   const focused = focusedElement();
   const editable = isEditableElement(focused);
+  if (key === 'a') {
+    if (editable && selectEditableElement(focused)) event.preventDefault();
+    return;
+  }
   if (editable && !hasSelectionIn(focused)) return;
   if (key === 'c' ? editable || hasSelectedText() : editable) {
     document.execCommand(key === 'c' ? 'copy' : 'cut');

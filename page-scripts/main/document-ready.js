@@ -21,7 +21,7 @@ function setupToviDocument() {
   }
 
   document.addEventListener('keydown', handleClipboardShortcut, true);
-  listenAfterPage('keydown', handleCopyCutShortcut);
+  listenAfterPage('keydown', handleEditingShortcut);
   document.addEventListener('keyup', handleClipboardPasteFallback, true);
   document.addEventListener('paste', handlePaste, true);
   document.addEventListener('input', handlePasteInput, true);

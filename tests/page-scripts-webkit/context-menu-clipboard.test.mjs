@@ -126,7 +126,10 @@ const PASTE_PAGE = `<!doctype html><html lang="en"><body>
 <p><input id="input"> <textarea id="area"></textarea></p>
 <div id="editor" contenteditable="true" style="min-height: 2em"></div>
 <div id="handled" contenteditable="true" style="min-height: 2em"></div>
+<div id="quiet" contenteditable="true" style="min-height: 2em"></div>
 <script>
+  // An editor in a dialog that keeps its keys from the page's global shortcuts.
+  quiet.addEventListener('keydown', (event) => event.stopPropagation());
   // An editor that carries out every paste itself.
   handled.addEventListener('paste', (event) => {
     event.preventDefault();
@@ -149,6 +152,7 @@ test('Ctrl+V pastes the text once in every kind of field, whatever formats the c
     ['#area', 'from an X program'],
     ['#editor', 'from an X program'],
     ['#handled', '[page]'], // the page's own paste; no second one
+    ['#quiet', 'from an X program'],
   ];
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const pasted = [];

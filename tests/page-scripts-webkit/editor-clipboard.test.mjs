@@ -1,15 +1,22 @@
 // Clipboard keys in pages that handle them themselves, as code editors and terminals do, pressed as real
 // X keys with another X program owning the clipboard: an editor's copy and cut of the whole line when
-// nothing is selected, and a terminal's own Ctrl+C, Ctrl+X and Ctrl+V.
+// nothing is selected, a terminal's own Ctrl+C, Ctrl+X and Ctrl+V, keys a page takes without touching the
+// field, and Ctrl+A in a real code editor.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
 import { startApp, STEP } from './harness/app.mjs';
+
+const require = createRequire(import.meta.url);
 
 const EDITOR_PAGE = `<!doctype html><html lang="en"><body>
 <textarea id="code" rows="4" cols="30"></textarea>
 <div id="lines" contenteditable="true" style="min-height: 4em"></div>
 <textarea id="terminal" rows="2" cols="30"></textarea>
 <input id="own-paste">
+<textarea id="taken" rows="2" cols="30"></textarea>
 <script>
   // A code editor's copy and cut: with nothing selected they take the whole line, as CodeMirror and
   // Monaco do. The script's own command fires no such event without a selection; the engine's key does.
@@ -45,6 +52,14 @@ const EDITOR_PAGE = `<!doctype html><html lang="en"><body>
     event.preventDefault();
     terminal.value += '^' + event.key.toUpperCase();
   });
+  // A grid's cell editor: Ctrl+A, Ctrl+C and Ctrl+X act on the grid's cells, and the field's own value and
+  // selection stay as they are.
+  window.takenKeys = [];
+  taken.addEventListener('keydown', (event) => {
+    if (!event.ctrlKey || !['a', 'c', 'x'].includes(event.key)) return;
+    event.preventDefault();
+    takenKeys.push(event.key);
+  });
   // A field that carries out Ctrl+V itself, from the asynchronous clipboard.
   document.getElementById('own-paste').addEventListener('keydown', (event) => {
     if (!event.ctrlKey || event.key !== 'v') return;
@@ -70,11 +85,16 @@ function prepare(selector, where) {
   document.getElementById('lines').innerHTML = '<div>first line</div><div>second line</div><div>third line</div>';
   document.getElementById('terminal').value = 'selected text';
   document.getElementById('own-paste').value = '';
+  document.getElementById('taken').value = 'first line\nsecond line';
+  window.takenKeys = [];
   field.focus();
   if (field === document.getElementById('lines')) {
     getSelection().collapse(field.children[1].firstChild, where);
   } else if (where === 'all') {
     field.select();
+  } else if (where === 'word') {
+    const at = field.value.indexOf('second');
+    field.setSelectionRange(at, at + 'second'.length);
   } else {
     const at = where === 'end' ? field.value.length : field.value.indexOf('second') + where;
     field.setSelectionRange(at, at);
@@ -155,6 +175,70 @@ test('a page that carries out Ctrl+V itself gets no second paste', STEP, async (
       } finally {
         stop();
       }
+    });
+  }
+});
+
+test('a key the page takes leaves the field, its selection and the clipboard as the page leaves them', STEP, async (t) => {
+  await app.open('/editor.html');
+  const selection = () => app.driver.execute(() => {
+    const field = document.getElementById('taken');
+    return field.value.slice(field.selectionStart, field.selectionEnd);
+  });
+  for (const key of ['a', 'c', 'x']) {
+    await t.test(`Ctrl+${key.toUpperCase()}`, async () => {
+      const stop = await app.ownClipboard('KEEPME', TEXT);
+      try {
+        await app.waitUntil('the page to read KEEPME', async () => (await app.clipboardText()) === 'KEEPME');
+        const after = 'first line\nsecond line';
+        assert.deepEqual(await pressIn('#taken', 'word', `ctrl+${key}`, { content: after, clipboard: 'KEEPME' }),
+          { content: after, clipboard: 'KEEPME' });
+        assert.deepEqual(await app.driver.execute(() => window.takenKeys), [key]);
+        assert.equal(await selection(), 'second');
+      } finally {
+        stop();
+      }
+    });
+  }
+});
+
+// Ctrl+A where the page leaves the key to the program, and in CodeMirror 5, which keeps the focus in a
+// hidden text area and carries out Ctrl+A itself unless the key arrives prevented.
+const SELECT_ALL_PAGE = `<!doctype html><html lang="en"><head>
+<link rel="stylesheet" href="/codemirror/codemirror.css">
+<script src="/codemirror/codemirror.js"></script>
+</head><body>
+<input id="input" value="first line">
+<div id="editable" contenteditable="true"><div>first line</div><div>second line</div></div>
+<div id="cm"></div>
+<script>
+  const editor = CodeMirror(document.getElementById('cm'), { value: 'first line\\nsecond line\\nthird line' });
+  editor.setSize(null, 80);
+  window.textOf = (id) => id === 'cm' ? editor.getValue() : 'value' in document.getElementById(id)
+    ? document.getElementById(id).value : document.getElementById(id).textContent;
+</script></body></html>`;
+
+test('Ctrl+A then typing replaces the whole text: fields, editable elements and CodeMirror 5', STEP, async (t) => {
+  const codemirror = path.dirname(require.resolve('codemirror/lib/codemirror.js'));
+  for (const name of ['codemirror.js', 'codemirror.css']) {
+    app.site.route(`/codemirror/${name}`, { body: readFileSync(path.join(codemirror, name)), type: name.endsWith('.js') ? 'text/javascript' : 'text/css' });
+  }
+  app.site.page('/select-all.html', SELECT_ALL_PAGE);
+  const cases = [
+    // [name, what is clicked, the text's id]
+    ['a text field', '#input', 'input'],
+    ['an editable element', '#editable', 'editable'],
+    ['CodeMirror 5', '#cm .CodeMirror-lines', 'cm'],
+  ];
+  for (const [name, selector, id] of cases) {
+    await t.test(name, async () => {
+      await app.open('/select-all.html');
+      await app.xClick(selector);
+      await app.xdotool(selector, ['key', 'ctrl+a', 'key', 'z']);
+      const text = () => app.driver.execute((which) => window.textOf(which), id);
+      const deadline = Date.now() + 3000;
+      while (Date.now() < deadline && (await text()) !== 'z') await sleep(50);
+      assert.equal(await text(), 'z');
     });
   }
 });

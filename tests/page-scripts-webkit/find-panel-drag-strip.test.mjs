@@ -186,6 +186,22 @@ test('the open panel with nothing typed in it comes back every time the page rep
   }
 });
 
+test('the panel opened a second time comes back when the page replaces its body', STEP, async (t) => {
+  for (const [name, replace] of BODY_REPLACEMENTS) {
+    await t.test(name, async () => {
+      const driver = await app.open('/find.html');
+      for (const keys of [[Key.CONTROL, 'f'], [Key.ESCAPE], [Key.CONTROL, 'f']]) {
+        const open = keys[0] === Key.CONTROL;
+        await driver.perform(chord(...keys));
+        await app.waitUntil(open ? 'the panel, focused' : 'the panel closed', async () =>
+          open ? (await panel())?.focused === true : (await panel()) === null);
+      }
+      await driver.execute(`(${replace})(arguments[0])`, NEXT_PAGE);
+      await app.waitUntil('the panel back', async () => (await panel()) !== null);
+    });
+  }
+});
+
 test('a page that keeps removing the panel and the strip stays responsive', STEP, async () => {
   const driver = await app.open('/find.html');
   await driver.execute(() => {

@@ -48,3 +48,46 @@ test('a frame of another origin opens an external link the user clicks, and noth
   assert.equal((await driver.execute(() => window.warnings)).length, unasked.length);
   assert.equal(await driver.url(), app.site.url('/frame-host.html'));
 });
+
+test('links inside a web component in a frame of the page\'s own origin follow the frame link rules', STEP, async (t) => {
+  const external = app.site.otherUrl('/page');
+  app.site.page('/component-frame.html', `<!doctype html><body>
+    <app-links></app-links>
+    <script>
+      customElements.define('app-links', class extends HTMLElement {
+        constructor() {
+          super();
+          this.attachShadow({ mode: 'open' }).innerHTML = \`
+            <p><a id="out" href="${external}">out</a></p>
+            <p><a id="mail" href="mailto:frame@example.org">mail</a></p>
+            <p><a id="inside" href="/other.html">a page of the application</a></p>\`;
+        }
+      });
+    </script></body>`);
+  app.site.page('/component-frame-host.html', `<!doctype html><body style="margin: 0">
+    <iframe id="frame" src="/component-frame.html" style="width: 600px; height: 300px"></iframe></body>`);
+  const cases = [
+    // [name, link, address handed to the system, or null when the frame follows the link]
+    ['another origin goes to the system browser', 'out', external],
+    ['mailto: goes to the mail handler', 'mail', 'mailto:frame@example.org'],
+    ['the application\'s own page opens in the frame', 'inside', null],
+  ];
+  for (const [name, id, opened] of cases) {
+    await t.test(name, async () => {
+      const before = app.opened().length;
+      const driver = await app.open('/component-frame-host.html');
+      const frameUrl = () => driver.execute(() => document.getElementById('frame').contentWindow.location.href);
+      await app.waitUntil('the frame', async () => (await frameUrl()) === app.site.url('/component-frame.html'));
+      await app.xClick(`#frame >>> app-links >>> #${id}`);
+      if (opened === null) {
+        await app.waitUntil('the frame to follow the link', async () => (await frameUrl()) === app.site.url('/other.html'));
+      } else {
+        await app.waitUntil(`the system to get ${opened}`, () => app.opened().length > before);
+        await sleep(300);
+        assert.equal(await frameUrl(), app.site.url('/component-frame.html'), 'the frame stays on its page');
+      }
+      assert.deepEqual(app.opened().slice(before), opened === null ? [] : [opened]);
+      assert.equal(await driver.url(), app.site.url('/component-frame-host.html'));
+    });
+  }
+});

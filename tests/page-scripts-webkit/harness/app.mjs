@@ -230,13 +230,28 @@ export async function startApp({ env: extraEnv = {}, startTimeout = START_TIMEOU
     },
     /**
      * Moves the X pointer to the centre of `selector` in the main window, then runs xdotool `commands`.
-     * `host >>> inner` reaches into the open shadow root of the element `host` matches.
+     * `host >>> inner` reaches into the open shadow root of the element `host` matches, or into the
+     * document of a same-origin frame when `host` is the frame.
      */
     async xdotool(selector, commands) {
       const rect = await app.driver.execute((css) => {
-        const element = css.split(' >>> ').reduce((root, part) => (root.shadowRoot ?? root).querySelector(part), document);
+        let root = document;
+        let element = null;
+        let left = 0;
+        let top = 0;
+        for (const part of css.split(' >>> ')) {
+          if (element && element.contentDocument) {
+            const frame = element.getBoundingClientRect();
+            left += frame.left + element.clientLeft;
+            top += frame.top + element.clientTop;
+            root = element.contentDocument;
+          } else if (element) {
+            root = element.shadowRoot;
+          }
+          element = root.querySelector(part);
+        }
         const box = element.getBoundingClientRect();
-        return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+        return { x: Math.round(left + box.left + box.width / 2), y: Math.round(top + box.top + box.height / 2) };
       }, selector);
       execFileSync('xdotool', ['mousemove', '--window', app.xWindow(), String(rect.x), String(rect.y), ...commands]);
     },

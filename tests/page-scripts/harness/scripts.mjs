@@ -33,9 +33,15 @@ export function buildMainScript() {
   return joinScript(mainScriptFiles().map((name) => path.join(MAIN_DIR, name)));
 }
 
-/** The find panel script: find-panel.js with the helper it shares with the main script. */
-function buildFindPanelScript() {
-  return joinScript(['shared/keep-in-page.js', 'find-panel.js'].map((name) => path.join(PAGE_SCRIPTS_DIR, name)));
+/** Scripts the build joins with the helpers they share with the main script (shared/), their parts in order. */
+const JOINED_SCRIPTS = {
+  'link-utils.js': ['shared/shadow-dom.js', 'link-utils.js'],
+  'frame-link-bridge.js': ['shared/shadow-dom.js', 'frame-link-bridge.js'],
+  'find-panel.js': ['shared/keep-in-page.js', 'find-panel.js'],
+};
+
+function buildJoinedScript(name) {
+  return joinScript(JOINED_SCRIPTS[name].map((part) => path.join(PAGE_SCRIPTS_DIR, part)));
 }
 
 const OPENER_PLUGIN = path.join(PAGE_SCRIPTS_DIR, '..', 'src', 'shell', 'desktop', 'opener_plugin.cpp');
@@ -75,8 +81,8 @@ export function pageScripts(config) {
   ];
   return list
     .map((entry) => {
-      const joined = { main: buildMainScript, 'find-panel.js': buildFindPanelScript }[entry.name];
-      return { ...entry, text: joined ? joined() : readScript(entry.name) };
+      if (entry.name === 'main') return { ...entry, text: buildMainScript() };
+      return { ...entry, text: entry.name in JOINED_SCRIPTS ? buildJoinedScript(entry.name) : readScript(entry.name) };
     })
     .filter((entry) => entry.text !== null);
 }
