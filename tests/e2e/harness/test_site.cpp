@@ -1,5 +1,7 @@
 #include "test_site.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -26,8 +28,8 @@ TestSite::TestSite(const std::filesystem::path& pages) : pages_(pages) {
   // Bound (and listening) before the threads start, so no request can arrive too early.
   listen(site_, kPort);
   listen(foreign_, kForeignPort);
-  site_thread_ = std::thread([this] { site_.listen_after_bind(); });
-  foreign_thread_ = std::thread([this] { foreign_.listen_after_bind(); });
+  site_thread_ = serve(site_);
+  foreign_thread_ = serve(foreign_);
 }
 
 TestSite::~TestSite() {
@@ -45,7 +47,23 @@ void TestSite::take_down() {
 
 void TestSite::bring_up() {
   listen(site_, kPort);
-  site_thread_ = std::thread([this] { site_.listen_after_bind(); });
+  site_thread_ = serve(site_);
+}
+
+// A server's stop() does nothing until its loop runs, so a stop right after the start would leave
+// the loop running and its join waiting for ever: the loop is running when this returns.
+std::thread TestSite::serve(httplib::Server& server) {
+  std::thread loop([&server] { server.listen_after_bind(); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!server.is_running()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      // Its thread cannot be stopped or left behind: the test ends here, saying why.
+      std::fputs("the test site's server did not start within 10 s\n", stderr);
+      std::abort();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return loop;
 }
 
 void TestSite::listen(httplib::Server& server, int port) {

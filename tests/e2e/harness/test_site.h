@@ -65,6 +65,7 @@ class TestSite {
   // the connection closes after the first half of the announced length.
   void serve_attachment(const httplib::Request& request, httplib::Response& response);
   void listen(httplib::Server& server, int port);
+  static std::thread serve(httplib::Server& server);
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
