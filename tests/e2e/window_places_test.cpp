@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <thread>
@@ -317,6 +318,38 @@ INSTANTIATE_TEST_SUITE_P(
                       HiddenMaximizedCase{"ClosedToTheTrayThenTerminated", Build::CloseToTray,
                                           Action::CloseMainWindow, Ending::Terminate}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// ---- one bad value in the state file ----
+
+// Another window's record holds a width no screen has: that value is ignored with one line naming
+// it, the main window comes back where its record says, and the next save keeps the other record.
+TEST_F(WindowPlacesTest, ABadValueInOneRecordCostsOnlyThatValue) {
+  const Geometry kept{300, 200, 700, 500};
+  std::filesystem::create_directories(app_data_dir());
+  std::ofstream(window_state_file())
+      << R"({"tovi":{"width":700,"height":500,"x":300,"y":200,"maximized":false},)"
+      << R"("tovi-1":{"width":1e9,"height":300,"x":10,"y":20}})";
+  auto& app = launch();
+  auto window = main_window(app);
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(is_placed(window->id, kept)) << "the main window's record was not used";
+
+  ::kill(app.pid(), SIGTERM);
+  ASSERT_EQ(app.wait_exit(kStepTimeout), 0);
+  const std::string log = app.stderr_text();
+  const std::string named = "Ignoring `width` of window \"tovi-1\" in the window state file";
+  EXPECT_NE(log.find(named), std::string::npos) << log;
+  EXPECT_EQ(log.find(named), log.rfind(named)) << log;
+  EXPECT_EQ(saved_placement(saved_main_window()), kept) << read_text(window_state_file());
+  auto states = read_window_state_file(window_state_file());
+  ASSERT_TRUE(states.ok()) << states.error();
+  ASSERT_TRUE(states->count("tovi-1")) << "the other window's record was lost: " << read_text(window_state_file());
+  const WindowStateRecord& other = states->at("tovi-1");
+  EXPECT_FALSE(other.width.has_value());
+  EXPECT_EQ(other.height, 300);
+  EXPECT_EQ(other.x, 10);
+  EXPECT_EQ(other.y, 20);
+}
 
 // ---- a window never shown has no place to save ----
 
