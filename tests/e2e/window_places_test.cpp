@@ -233,6 +233,33 @@ INSTANTIATE_TEST_SUITE_P(
                      Action::ActivationShortcut}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// ---- ending right after the window manager moved and resized the window ----
+
+// The signal may be handled before the window has heard of the window manager's change: what is
+// saved is one moment's size and place, the new ones or the last ones the window reported, never
+// the size of one with the place of the other.
+TEST_F(WindowPlacesTest, TerminatedRightAfterAMoveAndResizeSavesOneMomentsSizeAndPlace) {
+  const Geometry before{150, 100, 800, 600};
+  const Geometry after{420, 260, 640, 480};
+  for (const auto gap : {0ms, 0ms, 0ms, 10ms, 30ms}) {
+    SCOPED_TRACE(testing::Message() << "SIGTERM " << gap.count() << " ms after the window manager's change");
+    std::filesystem::remove_all(app_data_dir());
+    site().forget();
+    auto& app = launch();
+    auto window = main_window(app);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(place(window->id, before));
+    ASSERT_TRUE(site().wait_for_report("size-800x600", kStepTimeout)) << "the page was not laid out anew";
+
+    display().move_resize(window->id, after);
+    std::this_thread::sleep_for(gap);
+    ::kill(app.pid(), SIGTERM);
+    ASSERT_EQ(app.wait_exit(kStepTimeout), 0);
+    const Geometry saved = saved_placement(saved_main_window());
+    EXPECT_TRUE(saved == before || saved == after) << "saved " << saved << read_text(window_state_file());
+  }
+}
+
 // ---- a maximized window keeps its normal size and place ----
 
 TEST_F(WindowPlacesTest, MaximizedWindowKeepsItsNormalSizeAndPlaceAcrossRestarts) {

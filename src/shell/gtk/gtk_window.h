@@ -87,7 +87,8 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   bool closed() const { return closed_; }
   const char* engine_uri() const { return view_ ? webkit_web_view_get_uri(view_) : nullptr; }
   // The normal geometry and flags: what is saved for the window. A window on screen is asked for
-  // its geometry first, as a move may not have reached it as an event yet.
+  // its size and place first, as the window manager's last move or resize may not have reached it
+  // as an event yet.
   Result<WindowPlacement> placement();
   // Whether messages through `manager` may come from this window's pages: its own content manager,
   // or for a pop-up its opener's, which the engine uses for the pop-up's pages.

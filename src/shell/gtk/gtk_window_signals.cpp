@@ -6,6 +6,7 @@
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/page_load_outcome.h"
+#include "shell/gtk/window_geometry.h"
 #include "util/diagnostic.h"
 
 namespace tovi::shell::gtk {
@@ -130,14 +131,9 @@ gboolean GtkWebWindow::on_configure_event(GtkWidget*, GdkEventConfigure* event, 
 
 void GtkWebWindow::see_geometry() {
   if (!gtk_widget_get_mapped(GTK_WIDGET(window_.get()))) return;
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  gtk_window_get_position(window_.get(), &x, &y);
-  gtk_window_get_size(window_.get(), &width, &height);
-  placement_.seen_geometry(LogicalSize{static_cast<double>(width), static_cast<double>(height)},
-                           LogicalPosition{static_cast<double>(x), static_cast<double>(y)});
+  const WindowGeometry seen = geometry_on_screen(window_.get());
+  placement_.seen_geometry(LogicalSize{static_cast<double>(seen.width), static_cast<double>(seen.height)},
+                           LogicalPosition{static_cast<double>(seen.x), static_cast<double>(seen.y)});
 }
 
 // Without a window manager, a window shown at the size it was built with hears no configure event.
