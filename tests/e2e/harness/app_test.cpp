@@ -42,6 +42,23 @@ bool maps_file(pid_t pid, const std::string& name) {
   return read_text("/proc/" + std::to_string(pid) + "/maps").find(name) != std::string::npos;
 }
 
+std::vector<pid_t> descendants_named(pid_t pid, const std::string& name) {
+  std::vector<pid_t> found;
+  std::vector<pid_t> pending{pid};
+  while (!pending.empty()) {
+    const pid_t parent = pending.back();
+    pending.pop_back();
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    for (pid_t child = 0; children >> child;) {
+      pending.push_back(child);
+      std::string comm;
+      std::getline(std::ifstream("/proc/" + std::to_string(child) + "/comm"), comm);
+      if (comm.rfind(name, 0) == 0) found.push_back(child);
+    }
+  }
+  return found;
+}
+
 void AppTest::SetUp() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tovi-e2e-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
