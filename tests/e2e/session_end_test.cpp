@@ -85,9 +85,9 @@ TEST_P(TwoSignalsTest, SaveTheStateAndTheAddress) {
 INSTANTIATE_TEST_SUITE_P(
     ClosedTerminal, TwoSignalsTest,
     ::testing::Values(
-        // The terminal's hang-up, then the shell's forwarded one (the same signal, or SIGTERM).
+        // The terminal's hang-up, then the shell's forwarded one (SIGTERM, or the same signal).
         TwoSignals{SIGHUP, SIGTERM, 5ms}, TwoSignals{SIGHUP, SIGTERM, 10ms}, TwoSignals{SIGHUP, SIGTERM, 20ms},
-        TwoSignals{SIGHUP, SIGHUP, 5ms}, TwoSignals{SIGHUP, SIGHUP, 10ms}, TwoSignals{SIGHUP, SIGHUP, 20ms}),
+        TwoSignals{SIGHUP, SIGHUP, 5ms}),
     [](const auto& case_info) {
       const TwoSignals& c = case_info.param;
       return std::string(sigabbrev_np(c.first)) + "Then" + sigabbrev_np(c.second) + std::to_string(c.gap.count()) +

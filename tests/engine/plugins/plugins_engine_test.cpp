@@ -629,23 +629,30 @@ TEST_F(Plugins, GlobalShortcutBindsAndReportsPresses) {
 // has ended) take their time: a further signal meanwhile (a terminal's hang-up, then the shell's,
 // which may be a hang-up again) waits for them. Once saved, a signal ends the process at once,
 // whatever hangs afterwards.
-TEST(TerminationSignals, TheSaveCompletesAndASignalAfterItEndsTheProcessAtOnce) {
-  const std::pair<int, int> pairs[] = {{SIGTERM, SIGTERM}, {SIGINT, SIGINT}, {SIGHUP, SIGTERM}, {SIGHUP, SIGHUP}};
-  for (const auto& [first, second] : pairs) {
-    SCOPED_TRACE(testing::Message() << "signal " << first << " then " << second);
-    Child ending({TOVI_SINGLE_INSTANCE_PROBE, "--end-slowly"});
-    ASSERT_EQ(ending.line(), "running");
-    ::kill(ending.pid(), first);
-    ASSERT_EQ(ending.line(), "saving") << "the application was not told of the signal";
-    ::kill(ending.pid(), second);
-    ASSERT_EQ(ending.line(), "saving at exit") << "the second signal cut the save short";
-    ::kill(ending.pid(), second);
-    EXPECT_EQ(ending.line(), "saved") << "a signal during the save at exit cut it short";
-    ASSERT_EQ(ending.line(), "ending");
-    ::kill(ending.pid(), first);
-    EXPECT_EQ(ending.wait(3s), 128 + first);
-  }
+class TerminationSignals : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(TerminationSignals, TheSaveCompletesAndASignalAfterItEndsTheProcessAtOnce) {
+  const auto [first, second] = GetParam();
+  Child ending({TOVI_SINGLE_INSTANCE_PROBE, "--end-slowly"});
+  ASSERT_EQ(ending.line(), "running");
+  ::kill(ending.pid(), first);
+  ASSERT_EQ(ending.line(), "saving") << "the application was not told of the signal";
+  ::kill(ending.pid(), second);
+  ASSERT_EQ(ending.line(), "saving at exit") << "the second signal cut the save short";
+  ::kill(ending.pid(), second);
+  ASSERT_EQ(ending.line(), "saved") << "a signal during the save at exit cut it short";
+  ASSERT_EQ(ending.line(), "ending");
+  ::kill(ending.pid(), first);
+  EXPECT_EQ(ending.wait(3s), 128 + first);
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstThenSecond, TerminationSignals,
+                         ::testing::Values(std::pair{SIGTERM, SIGTERM}, std::pair{SIGINT, SIGINT},
+                                           std::pair{SIGHUP, SIGTERM}, std::pair{SIGHUP, SIGHUP}),
+                         [](const auto& case_info) {
+                           return std::string(sigabbrev_np(case_info.param.first)) + "Then" +
+                                  sigabbrev_np(case_info.param.second);
+                         });
 
 // ---- single instance, between real processes ----
 

@@ -13,8 +13,10 @@
 // signal to cut short.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "shell/app.h"
 #include "shell/app_builder.h"
@@ -66,11 +68,11 @@ int end_slowly() {
   const int code = (*app)->run([](App&, const RunEvent& event) {
     if (event.kind == RunEventKind::ExitRequested) {
       say("saving");
-      ::usleep(500 * 1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));  // resumed after a signal, unlike usleep
     }
     if (event.kind == RunEventKind::Exit) {
       say("saving at exit");
-      ::usleep(500 * 1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
       say("saved");
     }
   });
