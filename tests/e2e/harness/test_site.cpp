@@ -26,8 +26,8 @@ TestSite::TestSite(const std::filesystem::path& pages) : pages_(pages) {
   // Bound (and listening) before the threads start, so no request can arrive too early.
   listen(site_, kPort);
   listen(foreign_, kForeignPort);
-  site_thread_ = std::thread([this] { site_.listen_after_bind(); });
-  foreign_thread_ = std::thread([this] { foreign_.listen_after_bind(); });
+  serve(site_, site_thread_);
+  serve(foreign_, foreign_thread_);
 }
 
 TestSite::~TestSite() {
@@ -45,7 +45,18 @@ void TestSite::take_down() {
 
 void TestSite::bring_up() {
   listen(site_, kPort);
-  site_thread_ = std::thread([this] { site_.listen_after_bind(); });
+  serve(site_, site_thread_);
+}
+
+void TestSite::serve(httplib::Server& server, std::thread& thread) {
+  thread = std::thread([&server] { server.listen_after_bind(); });
+  // A stop before the server runs does nothing, and its thread would then never end: a test that
+  // takes the site down at once (on a busy machine, before that thread got going) would hang.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!server.is_running()) {
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the site did not start serving");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void TestSite::listen(httplib::Server& server, int port) {

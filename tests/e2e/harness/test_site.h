@@ -65,6 +65,8 @@ class TestSite {
   // the connection closes after the first half of the announced length.
   void serve_attachment(const httplib::Request& request, httplib::Response& response);
   void listen(httplib::Server& server, int port);
+  // Serves the bound `server` on `thread`, returning once it runs.
+  void serve(httplib::Server& server, std::thread& thread);
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
