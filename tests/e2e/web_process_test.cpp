@@ -91,23 +91,69 @@ TEST_F(WebProcessTest, AWebProcessThatCannotStartIsNotRestartedInALoop) {
   EXPECT_TRUE(app_->running());
 }
 
-// The engine's network process killed while the main page waits for its response: the window loads
-// the page once more (with a new network process) rather than keeping the engine's error text.
-TEST_F(WebProcessTest, ANetworkProcessEndingDuringALoadIsFollowedByALoadAgain) {
-  std::filesystem::create_directories(app_data_dir());
-  std::ofstream(app_data_dir() / "last-url.txt") << TestSite::origin() + "/held-page";
-  app_ = &launch();
-  ASSERT_TRUE(site().wait_for_request("/held-page", kStartTimeout));
-  std::vector<pid_t> network;
-  ASSERT_TRUE(eventually([&] { return !(network = descendants_named(app_->pid(), "WebKitNetworkPr")).empty(); },
-                         kStepTimeout))
-      << "no network process under the program";
-  for (const pid_t process : network) ::kill(process, SIGKILL);
+// The engine's network process killed while the main page waits for its response (the page at
+// /held-page is answered only once released).
+class NetworkProcessTest : public WebProcessTest {
+ protected:
+  void start_on_held_page() {
+    std::filesystem::create_directories(app_data_dir());
+    std::ofstream(app_data_dir() / "last-url.txt") << held_page();
+    app_ = &launch();
+    ASSERT_TRUE(site().wait_for_request("/held-page", kStartTimeout));
+  }
+  static std::string held_page() { return TestSite::origin() + "/held-page"; }
+  // Kills the network process under the program that is not one killed before.
+  void kill_network_process() {
+    std::vector<pid_t> network;
+    ASSERT_TRUE(eventually(
+        [&] {
+          network = descendants_named(app_->pid(), "WebKitNetworkPr");
+          std::erase_if(network, [&](pid_t pid) { return std::count(killed_.begin(), killed_.end(), pid) > 0; });
+          return !network.empty();
+        },
+        kStepTimeout))
+        << "no new network process under the program";
+    for (const pid_t process : network) ::kill(process, SIGKILL);
+    killed_.insert(killed_.end(), network.begin(), network.end());
+  }
+  long held_page_requests() {
+    const auto seen = site().requests();
+    return std::count(seen.begin(), seen.end(), "/held-page");
+  }
+
+ private:
+  std::vector<pid_t> killed_;
+};
+
+// The window loads the page once more (with a new network process) rather than keeping the
+// engine's error text, and the page loaded then is one to come back to.
+TEST_F(NetworkProcessTest, EndingDuringALoadIsFollowedByALoadAgain) {
+  start_on_held_page();
+  kill_network_process();
   EXPECT_TRUE(logged("network process")) << app_->stderr_text();
   site().release_held();
-  EXPECT_EQ(site().wait_for_report("loaded", kStepTimeout), TestSite::origin() + "/held-page") << app_->stderr_text();
-  const auto seen = site().requests();
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), "/held-page"), 2);
+  EXPECT_EQ(site().wait_for_report("loaded", kStepTimeout), held_page()) << app_->stderr_text();
+  EXPECT_EQ(held_page_requests(), 2);
+
+  auto window = wait_until_shown(*app_, kMainTitle);
+  ASSERT_TRUE(window);
+  display().request_close(window->id);
+  ASSERT_EQ(app_->wait_exit(kStepTimeout), 0);
+  EXPECT_EQ(read_text(app_data_dir() / "last-url.txt"), held_page()) << "the page loaded again counted as failed";
+}
+
+// Ending again during the load made again, the window keeps the engine's error page: no third load.
+TEST_F(NetworkProcessTest, EndingAgainAtOnceLeavesTheErrorPage) {
+  start_on_held_page();
+  kill_network_process();
+  ASSERT_TRUE(eventually([&] { return held_page_requests() == 2; }, kStepTimeout)) << app_->stderr_text();
+  kill_network_process();
+  EXPECT_TRUE(logged("again; leaving the error page")) << app_->stderr_text();
+  site().release_held();
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(held_page_requests(), 2) << app_->stderr_text();
+  EXPECT_FALSE(site().wait_for_report("loaded", 0ms)) << "loaded a third time";
+  EXPECT_TRUE(app_->running());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <thread>
@@ -232,6 +233,33 @@ INSTANTIATE_TEST_SUITE_P(
                      Action::ActivationShortcut}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// ---- ending right after the window manager moved and resized the window ----
+
+// The signal may be handled before the window has heard of the window manager's change: what is
+// saved is one moment's size and place, the new ones or the last ones the window reported, never
+// the size of one with the place of the other.
+TEST_F(WindowPlacesTest, TerminatedRightAfterAMoveAndResizeSavesOneMomentsSizeAndPlace) {
+  const Geometry before{150, 100, 800, 600};
+  const Geometry after{420, 260, 640, 480};
+  for (const auto gap : {0ms, 0ms, 0ms, 10ms, 30ms}) {
+    SCOPED_TRACE(testing::Message() << "SIGTERM " << gap.count() << " ms after the window manager's change");
+    std::filesystem::remove_all(app_data_dir());
+    site().forget();
+    auto& app = launch();
+    auto window = main_window(app);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(place(window->id, before));
+    ASSERT_TRUE(site().wait_for_report("size-800x600", kStepTimeout)) << "the page was not laid out anew";
+
+    display().move_resize(window->id, after);
+    std::this_thread::sleep_for(gap);
+    ::kill(app.pid(), SIGTERM);
+    ASSERT_EQ(app.wait_exit(kStepTimeout), 0);
+    const Geometry saved = saved_placement(saved_main_window());
+    EXPECT_TRUE(saved == before || saved == after) << "saved " << saved << read_text(window_state_file());
+  }
+}
+
 // ---- a maximized window keeps its normal size and place ----
 
 TEST_F(WindowPlacesTest, MaximizedWindowKeepsItsNormalSizeAndPlaceAcrossRestarts) {
@@ -317,6 +345,38 @@ INSTANTIATE_TEST_SUITE_P(
                       HiddenMaximizedCase{"ClosedToTheTrayThenTerminated", Build::CloseToTray,
                                           Action::CloseMainWindow, Ending::Terminate}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// ---- one bad value in the state file ----
+
+// Another window's record holds a width no screen has: that value is ignored with one line naming
+// it, the main window comes back where its record says, and the next save keeps the other record.
+TEST_F(WindowPlacesTest, ABadValueInOneRecordCostsOnlyThatValue) {
+  const Geometry kept{300, 200, 700, 500};
+  std::filesystem::create_directories(app_data_dir());
+  std::ofstream(window_state_file())
+      << R"({"tovi":{"width":700,"height":500,"x":300,"y":200,"maximized":false},)"
+      << R"("tovi-1":{"width":1e9,"height":300,"x":10,"y":20}})";
+  auto& app = launch();
+  auto window = main_window(app);
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(is_placed(window->id, kept)) << "the main window's record was not used";
+
+  ::kill(app.pid(), SIGTERM);
+  ASSERT_EQ(app.wait_exit(kStepTimeout), 0);
+  const std::string log = app.stderr_text();
+  const std::string named = "Ignoring `width` of window \"tovi-1\" in the window state file";
+  EXPECT_NE(log.find(named), std::string::npos) << log;
+  EXPECT_EQ(log.find(named), log.rfind(named)) << log;
+  EXPECT_EQ(saved_placement(saved_main_window()), kept) << read_text(window_state_file());
+  auto states = read_window_state_file(window_state_file());
+  ASSERT_TRUE(states.ok()) << states.error();
+  ASSERT_TRUE(states->count("tovi-1")) << "the other window's record was lost: " << read_text(window_state_file());
+  const WindowStateRecord& other = states->at("tovi-1");
+  EXPECT_FALSE(other.width.has_value());
+  EXPECT_EQ(other.height, 300);
+  EXPECT_EQ(other.x, 10);
+  EXPECT_EQ(other.y, 20);
+}
 
 // ---- a window never shown has no place to save ----
 

@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <ostream>
 #include <thread>
+#include <vector>
 
 #include <filesystem>
 #include <fstream>
@@ -75,6 +78,7 @@ TEST(WindowStateFile, SkipsUnknownMembers) {
 
 class InvalidWindowStates : public testing::TestWithParam<const char*> {};
 
+// Not JSON, or not a map of window states: nothing in it can be told apart.
 TEST_P(InvalidWindowStates, AreRefusedWithAPosition) {
   auto read = parse_window_states(GetParam());
   ASSERT_FALSE(read.ok());
@@ -82,10 +86,71 @@ TEST_P(InvalidWindowStates, AreRefusedWithAPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, InvalidWindowStates,
-                         testing::Values("[]", "{\"tovi\":[]}", "{\"tovi\":{\"width\":\"800\"}}",
-                                         "{\"tovi\":{\"width\":0}}", "{\"tovi\":{\"height\":-5}}",
-                                         "{\"tovi\":{\"x\":1e300}}", "{\"tovi\":{\"maximized\":1}}",
-                                         "{\"tovi\":{}} trailing", "{\"tovi\":{\"width\":10,}}", "{"));
+                         testing::Values("[]", "7", "{\"tovi\":{}} trailing", "{\"tovi\":{\"width\":10,}}", "{",
+                                         "{\"tovi\":{\"width\":1e9", "{\"tovi\":[1,}"));
+
+// One window's record holding `record`, beside another window's good one.
+struct BadPart {
+  const char* name;
+  const char* record;
+  std::optional<WindowStateRecord> kept;  // what is left of the record; none when it goes as a whole
+  const char* ignored;                    // the name of what is left out
+  friend void PrintTo(const BadPart& part, std::ostream* out) { *out << part.name; }
+};
+
+class BadWindowStateParts : public testing::TestWithParam<BadPart> {};
+
+TEST_P(BadWindowStateParts, CostOnlyThemselves) {
+  const auto& c = GetParam();
+  const std::string text = std::string(R"({"tovi-1":)") + c.record + R"(,"tovi":{"width":800,"height":600,"x":-5}})";
+  std::vector<IgnoredPart> ignored;
+  auto read = parse_window_states(text, &ignored);
+  ASSERT_TRUE(read.ok()) << read.error();
+  WindowStateRecord good;
+  good.width = 800;
+  good.height = 600;
+  good.x = -5;
+  EXPECT_EQ(read->at("tovi"), good);
+  EXPECT_EQ(read->count("tovi-1"), c.kept ? 1u : 0u);
+  if (c.kept && read->count("tovi-1")) {
+    EXPECT_EQ(read->at("tovi-1"), *c.kept);
+  }
+  ASSERT_EQ(ignored.size(), 1u);
+  EXPECT_EQ(ignored[0].name, c.ignored);
+  EXPECT_NE(ignored[0].reason.find(" at line 1 column "), std::string::npos) << ignored[0].reason;
+  // The next save keeps what was read.
+  auto again = parse_window_states(serialize_window_states(*read));
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(*again, *read);
+}
+
+WindowStateRecord with_height(double height) {
+  WindowStateRecord record;
+  record.height = height;
+  return record;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, BadWindowStateParts,
+    testing::Values(
+        BadPart{"WidthBeyondAnyScreen", R"({"width":1e9,"height":300})", with_height(300), "`width` of window \"tovi-1\""},
+        BadPart{"WidthAsText", R"({"width":"800","height":300})", with_height(300), "`width` of window \"tovi-1\""},
+        BadPart{"ZeroWidth", R"({"width":0,"height":300})", with_height(300), "`width` of window \"tovi-1\""},
+        BadPart{"NegativeHeight", R"({"height":-5})", WindowStateRecord{}, "`height` of window \"tovi-1\""},
+        BadPart{"PlaceFarOff", R"({"x":1e300,"height":300})", with_height(300), "`x` of window \"tovi-1\""},
+        BadPart{"FlagAsNumber", R"({"maximized":1,"height":300})", with_height(300),
+                "`maximized` of window \"tovi-1\""},
+        BadPart{"RecordAsList", R"([800,600])", std::nullopt, "window \"tovi-1\""},
+        BadPart{"RecordAsNull", "null", std::nullopt, "window \"tovi-1\""}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(WindowStateFile, ALabelIsNamedOnOneLine) {
+  std::vector<IgnoredPart> ignored;
+  auto read = parse_window_states(R"({"a\nb":{"width":-1}})", &ignored);
+  ASSERT_TRUE(read.ok()) << read.error();
+  ASSERT_EQ(ignored.size(), 1u);
+  EXPECT_EQ(ignored[0].name, "`width` of window \"a\\nb\"");
+}
 
 TEST(WindowStateFile, MissingFileReadsAsNoStatesAndOtherFailuresNameTheFile) {
   TempFolder temp;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 
@@ -34,14 +35,23 @@ inline constexpr std::string_view kWindowStateFileName = ".window-state.json";
 // Larger files are not ours: the record of a few windows takes a few hundred bytes.
 inline constexpr std::uintmax_t kMaxWindowStateFileSize = 1 << 20;
 
-// Reads the document; a value of the wrong type or out of range makes the whole document invalid.
-// Unknown members are skipped.
-Result<WindowStates> parse_window_states(std::string_view text);
+// A part of the document left out because of its own fault: a window's record that is not an
+// object, or a value of the wrong type or out of range.
+struct IgnoredPart {
+  std::string name;    // e.g. `width` of window "tovi-1"
+  std::string reason;  // with its line and column
+};
+
+// Reads the document. One window's bad record or bad value costs only that record or value: it is
+// left out, and noted in `ignored` when given. Text that is not JSON, or a document that is not an
+// object, is invalid as a whole. Unknown members are skipped.
+Result<WindowStates> parse_window_states(std::string_view text, std::vector<IgnoredPart>* ignored = nullptr);
 std::string serialize_window_states(const WindowStates& states);
 
 // A missing file reads as no states. Other failures (unreadable, too large, invalid) give a text
-// that names the file.
-Result<WindowStates> read_window_state_file(const std::filesystem::path& file);
+// that names the file. Parts left out are noted in `ignored`, as parse_window_states does.
+Result<WindowStates> read_window_state_file(const std::filesystem::path& file,
+                                            std::vector<IgnoredPart>* ignored = nullptr);
 // Writes a temporary file beside `file`, then renames it over `file`: a failure leaves the old
 // file as it was and no temporary behind. Creates the folder when missing.
 Status<> write_window_state_file(const std::filesystem::path& file, const WindowStates& states);

@@ -1,10 +1,13 @@
 // The one way the backend owns GLib and GObject resources: a pointer that gives back what it
 // holds when it goes (a reference, g_free'd memory, a GError, a boxed value), an out-parameter
-// that owns what a C call hands back through it, and a signal connection that ends with its owner.
+// that owns what a C call hands back through it, a signal connection that ends with its owner, and
+// a timeout that ends with its owner.
 #pragma once
 
 #include <glib-object.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -111,6 +114,41 @@ class ScopedSignal {
     gulong id = 0;
   };
   std::unique_ptr<Link> link_;
+};
+
+// One job due after a delay on the main context, dropped when another is started in its place,
+// when it is cancelled, or when this goes. Main thread only.
+class ScopedTimeout {
+ public:
+  ScopedTimeout() = default;
+  ScopedTimeout(const ScopedTimeout&) = delete;
+  ScopedTimeout& operator=(const ScopedTimeout&) = delete;
+  ~ScopedTimeout() { cancel(); }
+
+  void start(std::chrono::milliseconds delay, std::function<void()> job) {
+    cancel();
+    id_ = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), &ScopedTimeout::run,
+                             new Due{this, std::move(job)}, &ScopedTimeout::release);
+  }
+  void cancel() {
+    if (id_ != 0) g_source_remove(id_);
+    id_ = 0;
+  }
+
+ private:
+  struct Due {
+    ScopedTimeout* owner;
+    std::function<void()> job;
+  };
+  static gboolean run(gpointer data) {
+    auto& due = *static_cast<Due*>(data);
+    due.owner->id_ = 0;
+    due.job();
+    return G_SOURCE_REMOVE;
+  }
+  static void release(gpointer data) { delete static_cast<Due*>(data); }
+
+  guint id_ = 0;
 };
 
 }  // namespace tovi::shell::gtk

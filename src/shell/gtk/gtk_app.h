@@ -45,6 +45,8 @@ class GtkApp : public App {
   Status<> open_uri(const std::string& uri) override;
   void answer_launch(const std::string& token, const WindowHandle& window) override;
   void exit(int code) override;
+  // Whether the exit has been asked for (by any way out); from then on the application is ending.
+  bool exit_asked() const { return exiting_; }
   Executor& executor() override { return executor_; }
   GlibExecutor& glib_executor() { return executor_; }
   const std::string& identifier() const override { return context_.settings.identifier; }

@@ -87,7 +87,8 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   bool closed() const { return closed_; }
   const char* engine_uri() const { return view_ ? webkit_web_view_get_uri(view_) : nullptr; }
   // The normal geometry and flags: what is saved for the window. A window on screen is asked for
-  // its geometry first, as a move may not have reached it as an event yet.
+  // its size and place first, as the window manager's last move or resize may not have reached it
+  // as an event yet.
   Result<WindowPlacement> placement();
   // Whether messages through `manager` may come from this window's pages: its own content manager,
   // or for a pop-up its opener's, which the engine uses for the pop-up's pages.
@@ -153,6 +154,13 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   static void on_view_close(WebKitWebView*, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
+  // The answers to an engine process that ended: the page loaded again, or an error page.
+  void answer_web_process_end(WebKitWebProcessTerminationReason reason);
+  void load_again_after_network_end(const std::string& uri, const std::string& failure);
+  // Runs `answer` after a moment, unless the exit is asked for first (or already was): an engine
+  // process that ends with the session is no crash. A closing terminal hangs up the whole process
+  // group, the engine's processes included, and the program's own hang-up may come a moment after.
+  void answer_engine_end_soon(std::function<void(GtkWebWindow&)> answer);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static void on_inspector_closed(WebKitWebInspector*, gpointer self);
@@ -220,6 +228,11 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   WebProcessRecovery web_process_recovery_;
   // The same steps for loads that failed because the engine's network process went away.
   WebProcessRecovery network_process_recovery_;
+  // The answer to an engine process's end, while it waits; a new load started meanwhile drops it.
+  ScopedTimeout engine_end_answer_;
+  // The engine forgets the page's address when its web process ends; the page is still the one the
+  // user was on until another load begins.
+  std::string address_at_end_;
 };
 
 template <class F>

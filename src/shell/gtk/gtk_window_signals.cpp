@@ -6,6 +6,7 @@
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/page_load_outcome.h"
+#include "shell/gtk/window_geometry.h"
 #include "util/diagnostic.h"
 
 namespace tovi::shell::gtk {
@@ -88,6 +89,7 @@ void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
   if (window->closed_) return;
   window->closed_ = true;
   window->end_user_close();
+  window->engine_end_answer_.cancel();
   // The engine may keep the view and its content manager past this window; their signals must not
   // reach a window object that is about to be freed.
   window->engine_signals_.clear();
@@ -127,14 +129,9 @@ gboolean GtkWebWindow::on_configure_event(GtkWidget*, GdkEventConfigure* event, 
 
 void GtkWebWindow::see_geometry() {
   if (!gtk_widget_get_mapped(GTK_WIDGET(window_.get()))) return;
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  gtk_window_get_position(window_.get(), &x, &y);
-  gtk_window_get_size(window_.get(), &width, &height);
-  placement_.seen_geometry(LogicalSize{static_cast<double>(width), static_cast<double>(height)},
-                           LogicalPosition{static_cast<double>(x), static_cast<double>(y)});
+  const WindowGeometry seen = geometry_on_screen(window_.get());
+  placement_.seen_geometry(LogicalSize{static_cast<double>(seen.width), static_cast<double>(seen.height)},
+                           LogicalPosition{static_cast<double>(seen.x), static_cast<double>(seen.y)});
 }
 
 // Without a window manager, a window shown at the size it was built with hears no configure event.
@@ -157,6 +154,11 @@ gboolean GtkWebWindow::on_focus_out_event(GtkWidget*, GdkEvent*, gpointer self) 
 
 void GtkWebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
+  // A page loading anew needs no answer to an engine process's end any more.
+  if (event == WEBKIT_LOAD_STARTED) {
+    window->engine_end_answer_.cancel();
+    window->address_at_end_.clear();
+  }
   const char* uri = webkit_web_view_get_uri(view);
   if (event == WEBKIT_LOAD_COMMITTED && window->options_.on_document) {
     window->options_.on_document(*window, uri ? uri : "");
@@ -215,17 +217,22 @@ void GtkWebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProce
                                              gpointer self) {
   auto* window = static_cast<GtkWebWindow*>(self);
   const char* uri = webkit_web_view_get_uri(view);
-  const std::string address = uri ? uri : "";
-  const std::string ended = "The web process of window " + window->label_ + " ended";
+  window->address_at_end_ = uri ? uri : "";
+  window->answer_engine_end_soon([reason](GtkWebWindow& ended) { ended.answer_web_process_end(reason); });
+}
+
+void GtkWebWindow::answer_web_process_end(WebKitWebProcessTerminationReason reason) {
+  const std::string address = address_at_end_;
+  const std::string ended = "The web process of window " + label_ + " ended";
   const std::string why = termination_reason(reason);
-  switch (window->web_process_recovery_.on_end(WebProcessRecovery::Clock::now())) {
+  switch (web_process_recovery_.on_end(WebProcessRecovery::Clock::now())) {
     case WebProcessEndStep::reload:
       util::print_diagnostic(ended + " (" + why + ") at " + address + "; loading the page again");
-      webkit_web_view_reload(view);
+      webkit_web_view_reload(view_);
       return;
     case WebProcessEndStep::show_error_page:
       util::print_diagnostic(ended + " again (" + why + ") at " + address + "; showing an error page");
-      webkit_web_view_load_alternate_html(view, kPageStoppedHtml, address.c_str(), nullptr);
+      webkit_web_view_load_alternate_html(view_, kPageStoppedHtml, address.c_str(), nullptr);
       return;
     case WebProcessEndStep::leave:
       util::print_diagnostic(ended + " while showing the error page (" + why +
@@ -241,14 +248,38 @@ gboolean GtkWebWindow::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gcha
   auto* window = static_cast<GtkWebWindow*>(self);
   if (!uri || !is_engine_internal_error(error)) return FALSE;
   const std::string failed = "A load of window " + window->label_ + " failed (" + error->message + ") at " + uri;
+  // Ending with the session: the address was not at fault, and nothing is loaded any more.
+  if (window->app_.exit_asked()) {
+    forget_load_failure(view);
+    return TRUE;
+  }
   if (window->network_process_recovery_.on_end(WebProcessRecovery::Clock::now()) != WebProcessEndStep::reload) {
     util::print_diagnostic(failed + " again; leaving the error page");
     return FALSE;
   }
-  util::print_diagnostic(failed + ", as when the engine's network process ends; loading the page again");
+  // The load made again counts, not this one, even when the exit comes first.
   forget_load_failure(view);
-  webkit_web_view_load_uri(view, uri);
+  window->answer_engine_end_soon([address = std::string(uri), failed](GtkWebWindow& again) {
+    again.load_again_after_network_end(address, failed);
+  });
   return TRUE;
+}
+
+void GtkWebWindow::load_again_after_network_end(const std::string& uri, const std::string& failure) {
+  util::print_diagnostic(failure + ", as when the engine's network process ends; loading the page again");
+  webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void GtkWebWindow::answer_engine_end_soon(std::function<void(GtkWebWindow&)> answer) {
+  // Longer than a hang-up takes to reach the program after its engine's processes; short beside a
+  // page that has to load again.
+  constexpr std::chrono::milliseconds kSessionEndWait{500};
+  if (app_.exit_asked()) return;
+  engine_end_answer_.start(kSessionEndWait, [weak = weak_from_this(), answer = std::move(answer)] {
+    const auto window = weak.lock();
+    if (!window || window->closed_ || window->app_.exit_asked()) return;
+    answer(*window);
+  });
 }
 
 gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

@@ -17,7 +17,21 @@ struct LoadOutcome {
   std::string failed_address;
 };
 
-GQuark load_outcome_quark() { return g_quark_from_static_string("tovi-load-outcome"); }
+// The outcome with its connections: the view owns both, and they go with it.
+struct WatchedLoads {
+  LoadOutcome outcome;
+  ScopedSignal load_changed;
+  ScopedSignal load_failed;
+};
+
+GQuark watched_loads_quark() { return g_quark_from_static_string("tovi-watched-loads"); }
+
+void free_watched_loads(gpointer data) { delete static_cast<WatchedLoads*>(data); }
+
+// The view's load record, as watch_load_failures stored it; nullptr before.
+WatchedLoads* watched_loads(WebKitWebView* view) {
+  return static_cast<WatchedLoads*>(g_object_get_qdata(G_OBJECT(view), watched_loads_quark()));
+}
 
 // Loads the engine shows no error page for: stopped by the user or a page, or turned into a download.
 bool is_interruption(const GError* error) {
@@ -41,34 +55,23 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* err
   return FALSE;  // the engine's own handler shows the error page
 }
 
-// The outcome with its connections: the view owns both, and they go with it.
-struct WatchedLoads {
-  LoadOutcome outcome;
-  ScopedSignal load_changed;
-  ScopedSignal load_failed;
-};
-
-void free_watched_loads(gpointer data) { delete static_cast<WatchedLoads*>(data); }
-
 }  // namespace
 
 void watch_load_failures(WebKitWebView* view) {
   auto* watched = new WatchedLoads;
-  g_object_set_qdata_full(G_OBJECT(view), load_outcome_quark(), watched, free_watched_loads);
+  g_object_set_qdata_full(G_OBJECT(view), watched_loads_quark(), watched, free_watched_loads);
   watched->load_changed = ScopedSignal(view, "load-changed", G_CALLBACK(on_load_changed), &watched->outcome);
   watched->load_failed = ScopedSignal(view, "load-failed", G_CALLBACK(on_load_failed), &watched->outcome);
 }
 
 void forget_load_failure(WebKitWebView* view) {
-  if (auto* outcome = static_cast<LoadOutcome*>(g_object_get_qdata(G_OBJECT(view), load_outcome_quark()))) {
-    *outcome = LoadOutcome{};
-  }
+  if (auto* watched = watched_loads(view)) watched->outcome = LoadOutcome{};
 }
 
 std::optional<std::string> error_page_address(WebKitWebView* view) {
-  const auto* outcome = static_cast<const LoadOutcome*>(g_object_get_qdata(G_OBJECT(view), load_outcome_quark()));
-  if (!outcome || outcome->failed_address.empty()) return std::nullopt;
-  return outcome->failed_address;
+  const auto* watched = watched_loads(view);
+  if (!watched || watched->outcome.failed_address.empty()) return std::nullopt;
+  return watched->outcome.failed_address;
 }
 
 PageLoadEvent page_load_event(WebKitWebView* view, WebKitLoadEvent load_event) {
@@ -76,7 +79,7 @@ PageLoadEvent page_load_event(WebKitWebView* view, WebKitLoadEvent load_event) {
   PageLoadEvent event{uri ? uri : "", load_event == WEBKIT_LOAD_FINISHED ? PageLoadPhase::Finished
                                                                          : PageLoadPhase::Started};
   if (load_event != WEBKIT_LOAD_FINISHED) return event;
-  const auto* watched = static_cast<const WatchedLoads*>(g_object_get_qdata(G_OBJECT(view), load_outcome_quark()));
+  const auto* watched = watched_loads(view);
   event.failed = watched && watched->outcome.failed;
   WebKitWebResource* page = webkit_web_view_get_main_resource(view);
   if (WebKitURIResponse* response = page ? webkit_web_resource_get_response(page) : nullptr) {

@@ -63,6 +63,7 @@ void request_cookies(WebKitWebView* view, const std::string& address, CookiesPro
 Result<std::string> GtkWebWindow::url() const {
   return while_open([this]() -> Result<std::string> {
     const char* uri = webkit_web_view_get_uri(view_);
+    if ((!uri || !*uri) && !address_at_end_.empty()) return address_at_end_;
     if (!uri) return unexpected(std::string("the web view has no address yet"));
     return std::string(uri);
   });

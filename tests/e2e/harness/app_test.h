@@ -86,8 +86,8 @@ std::string read_text(const std::filesystem::path& path);
 // Whether process `pid` has a file whose path holds `name` mapped (a shared library, say).
 bool maps_file(pid_t pid, const std::string& name);
 
-// The processes under `pid` whose name begins with `name`, at any depth (the engine's helper
-// processes: "WebKitWebProces", "WebKitNetworkPr", as the kernel shortens their names).
-std::vector<pid_t> descendants_named(pid_t pid, const std::string& name);
+// The processes under `pid` whose name begins with `name` (all of them for ""), at any depth: the
+// engine's web and network processes under the program.
+std::vector<pid_t> descendants_named(pid_t pid, const std::string& name = "");
 
 }  // namespace tovi::e2e

@@ -401,6 +401,33 @@ TEST_F(Plugins, CorruptWindowStateIsIgnoredWithADiagnosticAndReplacedOnSave) {
   pump_until([&] { return !app_->get_window("restored"); });
 }
 
+// A window never shown has only what the program asked for: a size set while it is hidden is the
+// size saved, as it is the size it shows at.
+TEST_F(Plugins, ASizeSetWhileHiddenIsSavedWithoutShowing) {
+  WindowOptions options;
+  options.label = "hidden-sized";
+  options.url = ExternalUrl{"about:blank"};
+  options.visible = false;
+  options.inner_size = LogicalSize{640, 480};
+  auto built = app_->build_window(std::move(options));
+  ASSERT_TRUE(built.ok()) << built.error();
+  auto window = *built;
+  ASSERT_TRUE(window->set_inner_size(LogicalSize{520, 410}).ok());
+  pump_for(100ms);
+  ASSERT_FALSE(*window->is_visible());
+
+  auto plugin = std::dynamic_pointer_cast<WindowStatePlugin>(app_->plugin(WindowStatePlugin::kName));
+  ASSERT_TRUE(plugin);
+  ASSERT_TRUE(plugin->save_window_state(*app_, window_state_flag::kSize).ok());
+  auto saved = desktop::read_window_state_file(state_file());
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  ASSERT_TRUE(saved->contains("hidden-sized")) << read_text(state_file());
+  EXPECT_EQ(saved->at("hidden-sized").width, 520) << read_text(state_file());
+  EXPECT_EQ(saved->at("hidden-sized").height, 410) << read_text(state_file());
+  (void)window->close();
+  pump_until([&] { return !app_->get_window("hidden-sized"); });
+}
+
 TEST_F(Plugins, WindowStateIsSavedWhenAWindowClosesAndWhenTheApplicationExits) {
   auto plugin = std::dynamic_pointer_cast<WindowStatePlugin>(app_->plugin(WindowStatePlugin::kName));
   ASSERT_TRUE(plugin);
@@ -598,22 +625,34 @@ TEST_F(Plugins, GlobalShortcutBindsAndReportsPresses) {
 
 // ---- termination signals, in a real process ----
 
-// The first signal ends the application, whose save takes its time: a second signal meanwhile (a
-// terminal's hang-up, then the shell's) waits for it. Once saved, a signal ends the process at once,
+// The first signal ends the application, whose saves (when the exit is asked for, and once the loop
+// has ended) take their time: a further signal meanwhile (a terminal's hang-up, then the shell's,
+// which may be a hang-up again) waits for them. Once saved, a signal ends the process at once,
 // whatever hangs afterwards.
-TEST(TerminationSignals, TheSaveCompletesAndASignalAfterItEndsTheProcessAtOnce) {
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    Child ending({TOVI_SINGLE_INSTANCE_PROBE, "--end-slowly"});
-    ASSERT_EQ(ending.line(), "running");
-    ::kill(ending.pid(), signal);
-    ASSERT_EQ(ending.line(), "saving") << "the application was not told of signal " << signal;
-    ::kill(ending.pid(), signal == SIGHUP ? SIGTERM : signal);  // a terminal's hang-up, then the shell's
-    EXPECT_EQ(ending.line(), "saved") << "a second signal " << signal << " cut the save short";
-    ASSERT_EQ(ending.line(), "ending");
-    ::kill(ending.pid(), signal);
-    EXPECT_EQ(ending.wait(3s), 128 + signal);
-  }
+class TerminationSignals : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(TerminationSignals, TheSaveCompletesAndASignalAfterItEndsTheProcessAtOnce) {
+  const auto [first, second] = GetParam();
+  Child ending({TOVI_SINGLE_INSTANCE_PROBE, "--end-slowly"});
+  ASSERT_EQ(ending.line(), "running");
+  ::kill(ending.pid(), first);
+  ASSERT_EQ(ending.line(), "saving") << "the application was not told of the signal";
+  ::kill(ending.pid(), second);
+  ASSERT_EQ(ending.line(), "saving at exit") << "the second signal cut the save short";
+  ::kill(ending.pid(), second);
+  ASSERT_EQ(ending.line(), "saved") << "a signal during the save at exit cut it short";
+  ASSERT_EQ(ending.line(), "ending");
+  ::kill(ending.pid(), first);
+  EXPECT_EQ(ending.wait(3s), 128 + first);
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstThenSecond, TerminationSignals,
+                         ::testing::Values(std::pair{SIGTERM, SIGTERM}, std::pair{SIGINT, SIGINT},
+                                           std::pair{SIGHUP, SIGTERM}, std::pair{SIGHUP, SIGHUP}),
+                         [](const auto& case_info) {
+                           return std::string(sigabbrev_np(case_info.param.first)) + "Then" +
+                                  sigabbrev_np(case_info.param.second);
+                         });
 
 // ---- single instance, between real processes ----
 

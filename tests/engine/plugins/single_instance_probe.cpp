@@ -7,12 +7,16 @@
 // Holds Ctrl+Alt+J through the global-shortcut plugin, prints "grabbed" (or the error) and waits
 // until its standard input closes: another program holding a key, for the bind error path.
 //   tovi_single_instance_probe --end-slowly
-// Prints "running" once its loop runs; on a termination signal prints "ending" and takes 30 s to
-// end: a slow exit path, for a second signal to cut short.
+// Prints "running" once its loop runs; on a termination signal saves slowly twice, as the
+// application does when the exit is asked for ("saving") and once its loop has ended ("saving at
+// exit", then "saved"), then prints "ending" and takes 30 s to end: a slow exit path, for a further
+// signal to cut short.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "shell/app.h"
 #include "shell/app_builder.h"
@@ -60,13 +64,17 @@ int end_slowly() {
   context.settings.identifier = "com.example.slow";
   auto app = gtk::GtkBackend().build(std::move(builder), std::move(context));
   if (!app.ok()) return 3;
-  // A save that takes a moment, then a clean-up that hangs.
+  // Saves that take a moment, then a clean-up that hangs.
   const int code = (*app)->run([](App&, const RunEvent& event) {
     if (event.kind == RunEventKind::ExitRequested) {
       say("saving");
-      ::usleep(500 * 1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));  // resumed after a signal, unlike usleep
     }
-    if (event.kind == RunEventKind::Exit) say("saved");
+    if (event.kind == RunEventKind::Exit) {
+      say("saving at exit");
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      say("saved");
+    }
   });
   say("ending");
   ::sleep(30);

@@ -91,12 +91,18 @@ class GtkWindowStatePlugin : public WindowStatePlugin {
     std::lock_guard lock(mutex_);
     file_ = *folder / desktop::kWindowStateFileName;
     util::remove_stale_temp_files(*file_);
-    auto states = desktop::read_window_state_file(*file_);
+    std::vector<desktop::IgnoredPart> ignored;
+    auto states = desktop::read_window_state_file(*file_, &ignored);
     if (!states.ok()) {
       util::print_diagnostic("Ignoring the window state file: " + states.error());
-    } else {
-      states_ = std::move(*states);
+      return Ok{};
     }
+    // The other windows' records are used, and kept by the next save.
+    for (const auto& part : ignored) {
+      util::print_diagnostic("Ignoring " + part.name + " in the window state file " + file_->string() + ": " +
+                             part.reason);
+    }
+    states_ = std::move(*states);
     return Ok{};
   }
 
