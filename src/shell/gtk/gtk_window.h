@@ -186,11 +186,9 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   void ask_user_to_leave(WebKitScriptDialog* dialog);
   void user_answered(bool leave);
   void await_page_answer();
-  void stop_awaiting_page_answer();
   void end_user_close();
   void destroy_window() { gtk_widget_destroy(GTK_WIDGET(window_.get())); }
   static void on_page_answer(GObject* view, GAsyncResult* result, gpointer close);
-  static gboolean on_page_answer_deadline(gpointer close);
   static void on_leave_question_response(GtkDialog*, gint response, gpointer self);
 
   // The invoke bridge's native end (script_message_bridge.cpp).
@@ -213,7 +211,7 @@ class GtkWebWindow : public Window, public WebView, public std::enable_shared_fr
   bool minimized_ = false;
   UserClose user_close_ = UserClose::none;
   unsigned user_close_number_ = 0;
-  guint page_answer_deadline_ = 0;  // the timeout source waiting for the page, if any
+  ScopedTimeout page_answer_deadline_;  // the wait for the page's answer to the current close
   // While the user is asked: the engine's question, answered through it, and the dialog showing it.
   GOwned<WebKitScriptDialog, webkit_script_dialog_unref> leave_question_;
   GObjectPtr<GtkWidget> leave_dialog_;

@@ -32,8 +32,6 @@ struct CloseRef {
   unsigned number = 0;
 };
 
-void delete_close_ref(gpointer close) { delete static_cast<CloseRef*>(close); }
-
 }  // namespace
 
 void GtkWebWindow::user_close_requested() {
@@ -85,16 +83,6 @@ void GtkWebWindow::page_answered(unsigned close_number) {
   }
 }
 
-gboolean GtkWebWindow::on_page_answer_deadline(gpointer close) {
-  const auto* waited = static_cast<const CloseRef*>(close);
-  auto window = waited->window.lock();
-  if (window && waited->number == window->user_close_number_) {
-    window->page_answer_deadline_ = 0;
-    if (!window->closed_) window->page_did_not_answer();
-  }
-  return G_SOURCE_REMOVE;
-}
-
 void GtkWebWindow::page_did_not_answer() {
   switch (user_close_) {
     case UserClose::asking_page:
@@ -111,25 +99,17 @@ void GtkWebWindow::page_did_not_answer() {
   }
 }
 
-// (Re)starts the wait for the page's answer to the current close.
+// (Re)starts the wait for the page's answer to the current close. The wait ends with the close
+// (end_user_close), so it never outlives the window.
 void GtkWebWindow::await_page_answer() {
-  stop_awaiting_page_answer();
-  const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(kPageAnswerDeadline);
-  page_answer_deadline_ =
-      g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), on_page_answer_deadline,
-                         new CloseRef{weak_from_this(), user_close_number_}, delete_close_ref);
-}
-
-void GtkWebWindow::stop_awaiting_page_answer() {
-  if (page_answer_deadline_ != 0) g_source_remove(page_answer_deadline_);
-  page_answer_deadline_ = 0;
+  page_answer_deadline_.start(kPageAnswerDeadline, [this] { page_did_not_answer(); });
 }
 
 // The engine's question, in a dialog of the window's own: its answer is then known here, whenever
 // the page takes to hear it. Like the engine's, Return leaves, and Escape or closing the dialog
 // stays.
 void GtkWebWindow::ask_user_to_leave(WebKitScriptDialog* question) {
-  stop_awaiting_page_answer();
+  page_answer_deadline_.cancel();
   user_close_ = UserClose::asking_user;
   leave_question_.reset(webkit_script_dialog_ref(question));
   const char* text = g_dgettext(kEngineTextDomain, "Are you sure you want to leave this page?");
@@ -163,7 +143,7 @@ void GtkWebWindow::user_answered(bool leave) {
 // Ends the current close: the wait stops, and a question still open is answered "stay".
 void GtkWebWindow::end_user_close() {
   user_close_ = UserClose::none;
-  stop_awaiting_page_answer();
+  page_answer_deadline_.cancel();
   if (leave_question_) webkit_script_dialog_close(leave_question_.get());
   leave_question_.reset();
   leave_dialog_response_.disconnect();
